@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs a command inside a private test environment: a virtual X display, a
+# private D-Bus session with an unlocked throwaway keyring, a PulseAudio with
+# only a null sink, and a private HOME. Everything is torn down afterwards.
+#   scripts/test-env.sh <command> [args...]
+set -euo pipefail
+
+if [ "${KTV_TEST_ENV_INNER:-}" = "1" ]; then
+  # Inside the D-Bus session.
+  printf 'throwaway' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+  export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+  pulseaudio --daemonize=no --exit-idle-time=-1 -n \
+    --load="module-null-sink sink_name=null" \
+    --load="module-native-protocol-unix" >"$KTV_ENV_ROOT/pulse.log" 2>&1 &
+  pulse_pid=$!
+  for _ in $(seq 1 50); do
+    [ -S "$PULSE_RUNTIME_PATH/native" ] && break
+    sleep 0.1
+  done
+  set +e
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"
+  rc=$?
+  kill "$pulse_pid" 2>/dev/null
+  wait "$pulse_pid" 2>/dev/null
+  pkill -u "$(id -u)" -f "gnome-keyring-daemon.*$KTV_ENV_ROOT" 2>/dev/null
+  exit $rc
+fi
+
+root=$(mktemp -d /tmp/ktv-env.XXXXXX)
+cleanup() {
+  # The keyring daemon started for this environment ends with its bus.
+  rm -rf "$root"
+}
+trap cleanup EXIT
+mkdir -p "$root/home/.config" "$root/home/.local/share" "$root/home/.cache" "$root/run"
+chmod 700 "$root/run"
+export KTV_ENV_ROOT="$root"
+export HOME="$root/home"
+export XDG_CONFIG_HOME="$root/home/.config"
+export XDG_DATA_HOME="$root/home/.local/share"
+export XDG_CACHE_HOME="$root/home/.cache"
+export XDG_RUNTIME_DIR="$root/run"
+export TMPDIR="${KTV_TEST_TMPDIR:-$root/run}"
+export QTWEBENGINE_DISABLE_SANDBOX=1
+export KTV_TEST_ENV_INNER=1
+set +e
+dbus-run-session -- "$0" "$@"
+rc=$?
+exit $rc

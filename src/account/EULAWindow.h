@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QWidget>
+
+class EULAWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit EULAWindow(QWidget *parent = nullptr);
+};

@@ -1,0 +1,171 @@
+#include "App.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "ModernPreferences.h"
+#include "account/ConnectWindow.h"
+#include "account/EULAWindow.h"
+#include "account/LoginWindow.h"
+#include "account/UserAuthenticator.h"
+#include "platform/Dialogs.h"
+#include "platform/HandoffSocket.h"
+#include "platform/InstanceMutex.h"
+#include "platform/ModeTimer.h"
+#include "platform/SecretStore.h"
+#include "platform/Settings.h"
+#include "platform/Shared.h"
+
+App *app() { return static_cast<App *>(QCoreApplication::instance()); }
+
+App::App(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("KestrovaTV"));
+    setApplicationVersion(versionText());
+    // Windows come and go during sign-in; only the program's own quit
+    // requests end it.
+    setQuitOnLastWindowClosed(false);
+    updateURL = QStringLiteral("https://") + Settings::makerWebHost() + QLatin1Char('/');
+}
+
+App::~App() = default;
+
+QString App::versionText()
+{
+    return QStringLiteral("%1.%2.%3 build %4").arg(MajorVersion).arg(MinorVersion).arg(BugVersion).arg(NonReleaseVersion);
+}
+
+QString App::copyrightLine() { return QStringLiteral("Copyright \u00A9 2026 Kestrova. All rights reserved."); }
+
+QString App::documentArgument(const QStringList &arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (!arguments.at(i).startsWith(QLatin1Char('-')))
+            return arguments.at(i);
+    }
+    return QString();
+}
+
+QString App::resolveDocument(const QString &path)
+{
+    QFileInfo info(path);
+    QString target = info.isSymLink() || info.isShortcut() ? info.symLinkTarget() : QString();
+    if (!target.isEmpty())
+        return QDir::toNativeSeparators(target);
+    return QDir::toNativeSeparators(info.absoluteFilePath());
+}
+
+int App::run()
+{
+    QString document = documentArgument(arguments());
+    QTimer::singleShot(0, this, [this, document] {
+        Event_Open();
+        if (document.isEmpty())
+            Event_NewDocument();
+        else
+            Event_OpenDocument(document);
+    });
+    exec();
+    Event_Close();
+    return 0;
+}
+
+void App::requestQuit()
+{
+    // Deferred, so a second copy's OpenDocument still hands its document over
+    // after Open asked to quit; the quit timer then ends that copy.
+    QMetaObject::invokeMethod(this, [this] {
+        if (mQuitDuplicateAppTimer && mQuitDuplicateAppTimer->isCounting())
+            return;
+        exit(0);
+    }, Qt::QueuedConnection);
+}
+
+void App::Event_Open()
+{
+    mMutex = std::make_unique<InstanceMutex>(QStringLiteral("KestrovaTV"));
+    if (!mMutex->tryLock()) {
+        Dialogs::instance().message(nullptr, QStringLiteral("You cannot have more than one copy of this app running!"));
+        requestQuit();
+    }
+}
+
+void App::Event_NewDocument()
+{
+    if (!IsInitialRun)
+        return;
+    if (mMutex && mMutex->tryLock())
+        StartApp();
+    else
+        requestQuit();
+}
+
+void App::Event_OpenDocument(const QString &path)
+{
+    if (IsInitialRun) {
+        if (mMutex && mMutex->tryLock())
+            StartApp();
+        else
+            handOff(path);
+    }
+    recordDocument(path);
+}
+
+void App::handOff(const QString &path)
+{
+    delete mSender;
+    mSender = new HandoffSender(this);
+    // A copy whose hand-off fails gives up: it never listens in place of the
+    // running copy.
+    mSender->send(HandoffSocket::endpoint(), QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toUtf8());
+    mQuitDuplicateAppTimer = new ModeTimer(this, 1000);
+    connect(mQuitDuplicateAppTimer, &ModeTimer::action, this, [this] { exit(0); });
+    mQuitDuplicateAppTimer->setMode(ModeTimer::Single);
+}
+
+void App::recordDocument(const QString &path)
+{
+    FileToOpen = resolveDocument(path);
+    emit fileToOpenChanged();
+}
+
+void App::StartApp()
+{
+    IsInitialRun = false;
+    mStarted = true;
+    UserAuthenticator::setZekuURL(Settings::serviceHost());
+    ModernPreferences::Initialise(QStringLiteral("KestrovaTV"));
+    ModernPreferences::Prefs *prefs = ModernPreferences::Preferences();
+    prefs->Load();
+
+    if (!prefs->Get(QStringLiteral("eula_agree")).isValid())
+        shared<EULAWindow>();
+    else if (prefs->Get(QStringLiteral("access_token")).isValid() &&
+             prefs->Get(QStringLiteral("refresh_token")).isValid())
+        shared<ConnectWindow>();
+    else
+        shared<LoginWindow>();
+
+    delete mListener;
+    mListener = new HandoffListener(HandoffSocket::endpoint(), this);
+    connect(mListener, &HandoffListener::messageReceived, this, [this](const QByteArray &message) {
+        if (message == "END")
+            return;
+        recordDocument(QString::fromUtf8(message));
+    });
+    mListener->listen();
+}
+
+void App::Event_Close()
+{
+    if (ModernPreferences::Prefs *prefs = ModernPreferences::Preferences()) {
+        if (!prefs->Save())
+            Dialogs::instance().message(nullptr, QStringLiteral("Could not save preferences."));
+        // Token writes still under way reach the keychain before the end.
+        SecretStore::instance().flush(3000);
+    }
+    delete mListener;
+    if (mMutex)
+        mMutex->unlock();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "platform/HandoffSocket.h"
+#include "platform/ModeTimer.h"
+
+class InstanceMutex;
+
+// The application object: start-up, the single-instance guard, the hand-off
+// of documents from a second copy and the shut-down.
+class App : public QApplication
+{
+    Q_OBJECT
+public:
+    App(int &argc, char **argv);
+    ~App() override;
+
+    // Raises Open, then NewDocument or OpenDocument, runs the event loop and
+    // Close; returns the exit code.
+    int run();
+
+    // Properties.
+    bool IsInitialRun = true;
+    QString FileToOpen; // empty: no document waits
+    QString updateURL;
+
+    // Version data.
+    static constexpr int MajorVersion = 2;
+    static constexpr int MinorVersion = 0;
+    static constexpr int BugVersion = 1;
+    static constexpr int NonReleaseVersion = 261;
+    static QString versionText();   // "2.0.1 build 261"
+    static QString copyrightLine();
+
+    void Event_Open();
+    void Event_NewDocument();
+    void Event_OpenDocument(const QString &path);
+    void Event_Close();
+    void StartApp();
+
+    // Asks the event loop to end; the program then exits with code 0.
+    void requestQuit();
+
+    InstanceMutex *mutex() const { return mMutex.get(); }
+    HandoffListener *listener() const { return mListener; }
+    // The document of the command line: the first argument that is not an option.
+    static QString documentArgument(const QStringList &arguments);
+    // The path a document reference resolves to (links followed).
+    static QString resolveDocument(const QString &path);
+
+signals:
+    void fileToOpenChanged();
+
+private:
+    void handOff(const QString &path);
+    void recordDocument(const QString &path);
+
+    std::unique_ptr<InstanceMutex> mMutex;
+    QPointer<HandoffListener> mListener;
+    QPointer<HandoffSender> mSender;
+    QPointer<ModeTimer> mQuitDuplicateAppTimer;
+    bool mStarted = false;
+};
+
+// The one application object.
+App *app();

@@ -1,0 +1,3 @@
+#include "FileTypes.h"
+
+void FileTypes::_Initialize() {}

@@ -1,0 +1,163 @@
+#include "ModernPreferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include "platform/SecretStore.h"
+#include "platform/SystemLog.h"
+
+namespace ModernPreferences {
+
+namespace {
+Prefs *gPreferences = nullptr;
+const QString kAccessToken = QStringLiteral("access_token");
+const QString kRefreshToken = QStringLiteral("refresh_token");
+
+QString appDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+} // namespace
+
+Prefs *Preferences() { return gPreferences; }
+
+void Initialise(const QString &appName)
+{
+    delete gPreferences;
+    gPreferences = new Prefs(appName);
+}
+
+void Reset()
+{
+    delete gPreferences;
+    gPreferences = nullptr;
+}
+
+Prefs::Prefs(const QString &appName, QObject *parent) : QObject(parent), mAppName(appName)
+{
+    mSaveTimer.setSingleShot(true);
+    mSaveTimer.setInterval(kSaveDelayMs);
+    connect(&mSaveTimer, &QTimer::timeout, this, [this] {
+        if (!Save())
+            SystemLog::write(1003, QStringLiteral("Could not save preferences to %1").arg(mPreferencesFile));
+    });
+}
+
+Prefs::~Prefs() = default;
+
+bool Prefs::isTokenKey(const QString &key) { return key == kAccessToken || key == kRefreshToken; }
+
+QVariant Prefs::Get(const QString &key) const
+{
+    if (isTokenKey(key)) {
+        auto it = mTokens.constFind(key);
+        return it == mTokens.constEnd() ? QVariant() : QVariant(it.value());
+    }
+    auto it = mPreferences.constFind(key);
+    if (it == mPreferences.constEnd() || it->isNull() || it->isUndefined())
+        return QVariant();
+    return it->toVariant();
+}
+
+void Prefs::Set(const QString &key, const QVariant &value)
+{
+    if (isTokenKey(key)) {
+        // Written through at once; kept in memory even when the storage
+        // refuses, so this run goes on signed in.
+        if (value.isValid() && !value.isNull()) {
+            QString text = value.toString();
+            mTokens.insert(key, text);
+            SecretStore::instance().write(mAppName, key, text);
+        } else {
+            mTokens.remove(key);
+            SecretStore::instance().remove(mAppName, key);
+        }
+        return;
+    }
+    if (!value.isValid() || value.isNull())
+        mPreferences.insert(key, QJsonValue(QJsonValue::Null));
+    else
+        mPreferences.insert(key, QJsonValue::fromVariant(value));
+    saveSoon();
+}
+
+void Prefs::saveSoon()
+{
+    if (!mPreferencesFile.isEmpty() && !mSaveTimer.isActive())
+        mSaveTimer.start();
+}
+
+bool Prefs::Load()
+{
+    QDir base(appDataFolder());
+    if (!base.exists(mAppName))
+        base.mkpath(mAppName);
+    mPreferencesFile = QDir(base.filePath(mAppName)).filePath(mAppName + QStringLiteral(".prefs"));
+
+    // The tokens are read from the protected storage once, here.
+    for (const QString &key : {kAccessToken, kRefreshToken}) {
+        QString value;
+        if (SecretStore::instance().read(mAppName, key, &value, kSecretReadTimeoutMs) ==
+            SecretStore::ReadStatus::Found)
+            mTokens.insert(key, value);
+    }
+
+    QFile file(mPreferencesFile);
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray data = file.readAll();
+    file.close();
+
+    QJsonParseError error{};
+    QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        // Keep what could not be read, so nobody loses it to the next save.
+        QString bad = mPreferencesFile + QStringLiteral(".bad");
+        QFile::remove(bad);
+        QFile::copy(mPreferencesFile, bad);
+        SystemLog::write(1002, QStringLiteral("The preferences file could not be read; kept as %1").arg(bad));
+        return false;
+    }
+
+    QJsonObject object = doc.object();
+    bool movedTokens = false;
+    for (const QString &key : {kAccessToken, kRefreshToken}) {
+        if (!object.contains(key))
+            continue;
+        QJsonValue v = object.value(key);
+        if (v.isString())
+            Set(key, v.toString());
+        else if (v.isNull())
+            Set(key, QVariant());
+        object.remove(key);
+        movedTokens = true;
+    }
+    mPreferences = object;
+    if (movedTokens)
+        saveSoon(); // take the tokens out of the file soon, not only at quit
+    return true;
+}
+
+bool Prefs::Save()
+{
+    if (mPreferencesFile.isEmpty())
+        return false;
+    mSaveTimer.stop();
+    QSaveFile file(mPreferencesFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray json = QJsonDocument(mPreferences).toJson(QJsonDocument::Compact);
+    if (file.write(json) != json.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace ModernPreferences

@@ -1,0 +1,21 @@
+#include <QApplication>
+#include <QMessageBox>
+
+#include "app/App.h"
+#include "app/FileTypes.h"
+#include "platform/Dialogs.h"
+#include "platform/Settings.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    FileTypes::_Initialize();
+    App application(argc, argv);
+
+    QString missing;
+    if (!Settings::load(&missing)) {
+        Dialogs::instance().message(nullptr, QStringLiteral("KestrovaTV cannot start: the setting %1 is missing.").arg(missing));
+        return 1;
+    }
+    return application.run();
+}

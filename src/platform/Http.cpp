@@ -1,0 +1,135 @@
+#include "Http.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#include "SystemLog.h"
+
+namespace {
+bool gTlsReady = false;
+QSslConfiguration &tls()
+{
+    static QSslConfiguration config;
+    if (!gTlsReady) {
+        gTlsReady = true;
+        config = QSslConfiguration::defaultConfiguration();
+        config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        QString extra = qEnvironmentVariable("KESTROVATV_EXTRA_CA_FILE");
+        if (!extra.isEmpty()) {
+            QList<QSslCertificate> added = QSslCertificate::fromPath(extra, QSsl::Pem);
+            if (added.isEmpty()) {
+                SystemLog::write(1002, QStringLiteral("No certificate could be read from %1").arg(extra));
+            } else {
+                QList<QSslCertificate> all = config.caCertificates();
+                all += added;
+                config.setCaCertificates(all);
+            }
+        }
+    }
+    return config;
+}
+} // namespace
+
+QSslConfiguration Http::tlsConfiguration() { return tls(); }
+
+QNetworkAccessManager *Http::manager()
+{
+    static QNetworkAccessManager *nam = nullptr;
+    if (!nam) {
+        nam = new QNetworkAccessManager();
+        nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+    return nam;
+}
+
+void Http::resetForTests() { gTlsReady = false; }
+
+HttpRequest::HttpRequest(QObject *owner) : QObject(owner) {}
+
+HttpRequest::~HttpRequest()
+{
+    if (mReply) {
+        mReply->disconnect(this);
+        mReply->abort();
+        mReply->deleteLater();
+    }
+}
+
+HttpRequest *HttpRequest::send(QObject *owner, const QByteArray &method, const QUrl &url,
+                               const Headers &headers, const QByteArray &body, int timeoutMs)
+{
+    auto *request = new HttpRequest(owner);
+    QNetworkRequest req(url);
+    req.setSslConfiguration(tls());
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    for (const auto &h : headers)
+        req.setRawHeader(h.first, h.second);
+    if (timeoutMs > 0)
+        req.setTransferTimeout(timeoutMs);
+
+    QNetworkReply *reply = nullptr;
+    if (body.isEmpty() && method == "GET")
+        reply = Http::manager()->get(req);
+    else
+        reply = Http::manager()->sendCustomRequest(req, method, body);
+    request->mReply = reply;
+    connect(reply, &QNetworkReply::finished, request, &HttpRequest::finish);
+    if (timeoutMs > 0) {
+        // The transfer time-out covers a stalled transfer; this one bounds the whole request.
+        QTimer::singleShot(timeoutMs, request, [request] {
+            if (request->mReply && request->mReply->isRunning()) {
+                request->mTimedOut = true;
+                request->mReply->abort();
+            }
+        });
+    }
+    return request;
+}
+
+void HttpRequest::finish()
+{
+    QNetworkReply *reply = mReply;
+    if (!reply)
+        return;
+    mReply = nullptr;
+    reply->deleteLater();
+    QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && !mTimedOut) {
+        QByteArray data = reply->readAll();
+        emit answered(status.toInt(), data);
+    } else {
+        QString reason = mTimedOut ? QStringLiteral("The request timed out") : reply->errorString();
+        emit failed(reason);
+    }
+    deleteLater();
+}
+
+HttpRequest::Result HttpRequest::sendAndWait(const QByteArray &method, const QUrl &url,
+                                             const Headers &headers, const QByteArray &body,
+                                             int timeoutMs)
+{
+    Result result;
+    QObject owner;
+    QEventLoop loop;
+    HttpRequest *request = send(&owner, method, url, headers, body, timeoutMs);
+    connect(request, &HttpRequest::answered, &loop, [&](int status, const QByteArray &data) {
+        result.answered = true;
+        result.status = status;
+        result.body = data;
+        loop.quit();
+    });
+    connect(request, &HttpRequest::failed, &loop, [&](const QString &reason) {
+        result.error = reason;
+        loop.quit();
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return result;
+}

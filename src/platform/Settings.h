@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The deployment settings: hosts, web addresses and the OAuth client, read
+// from kestrovatv.conf beside the program and overridable by KESTROVATV_*
+// environment variables. Nothing in the program names a host itself.
+namespace Settings {
+
+enum Key {
+    ServiceHost,
+    AssetHost,
+    MakerWebHost,
+    SupportUrl,
+    FacebookUrl,
+    TwitterUrl,
+    InstagramUrl,
+    VideoHost,
+    VideoDomain,
+    VideoShortHost,
+    ClientId,
+    ClientSecret,
+    KeyCount
+};
+
+// Reads the file (once) and the environment. Returns false and names the
+// first missing setting (its file key and environment variable) in *missing.
+bool load(QString *missing = nullptr, const QString &confPath = QString());
+// The value of a setting; empty when it is missing.
+QString value(Key key);
+// The file key ("service_host") and environment name ("KESTROVATV_SERVICE_HOST").
+QString fileKey(Key key);
+QString envName(Key key);
+// Overrides one value for the rest of the run (tests only).
+void setForTests(Key key, const QString &value);
+
+inline QString serviceHost() { return value(ServiceHost); }
+inline QString assetHost() { return value(AssetHost); }
+inline QString makerWebHost() { return value(MakerWebHost); }
+inline QString clientId() { return value(ClientId); }
+inline QString clientSecret() { return value(ClientSecret); }
+
+} // namespace Settings
