@@ -1,0 +1,3 @@
+#include "FileContainer.h"
+
+FileContainer::FileContainer(QWidget *parent) : QWidget(parent) {}

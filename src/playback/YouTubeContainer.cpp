@@ -1,0 +1,3 @@
+#include "YouTubeContainer.h"
+
+YouTubeContainer::YouTubeContainer(QWidget *parent) : QWidget(parent) {}

@@ -1,0 +1,3 @@
+#include "ZEKUContainer.h"
+
+ZEKUContainer::ZEKUContainer(QWidget *parent) : QWidget(parent) {}
