@@ -1,0 +1,3 @@
+#include "BackdropWindow.h"
+
+BackdropWindow::BackdropWindow(QWidget *parent) : QWidget(parent) {}
