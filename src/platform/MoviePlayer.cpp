@@ -154,7 +154,10 @@ void MoviePlayer::onError(int error, const QString &text)
 {
     if (error == QMediaPlayer::NoError)
         return;
-    SystemLog::writeError(text.isEmpty() ? QStringLiteral("The movie could not be played") : text, error);
+    QString message = text.trimmed();
+    while (message.endsWith(QLatin1Char('.')))
+        message.chop(1);
+    SystemLog::writeError(message.isEmpty() ? QStringLiteral("The movie could not be played") : message, error);
     if (mRunning) {
         mPlayer->stop();
         finish();
