@@ -1,0 +1,49 @@
+#include "Isolation.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+namespace {
+QTemporaryDir *gRoot = nullptr;
+
+void setDir(const char *name, const QString &path)
+{
+    QDir().mkpath(path);
+    qputenv(name, QFile::encodeName(path));
+}
+} // namespace
+
+QString isolateTestProcess()
+{
+    if (!gRoot) {
+        gRoot = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/ktv-test-XXXXXX"));
+        std::atexit([] {
+            delete gRoot;
+            gRoot = nullptr;
+        });
+    }
+    QString root = gRoot->path();
+    setDir("XDG_DATA_HOME", root + QStringLiteral("/data"));
+    setDir("XDG_CONFIG_HOME", root + QStringLiteral("/config"));
+    setDir("XDG_CACHE_HOME", root + QStringLiteral("/cache"));
+    setDir("TMPDIR", root + QStringLiteral("/tmp"));
+    return root;
+}
+
+QProcessEnvironment programEnvironment(const QString &root)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    auto set = [&](const char *name, const QString &sub) {
+        QString path = root + sub;
+        QDir().mkpath(path);
+        env.insert(QString::fromLatin1(name), path);
+    };
+    set("HOME", QStringLiteral("/home"));
+    set("XDG_DATA_HOME", QStringLiteral("/home/.local/share"));
+    set("XDG_CONFIG_HOME", QStringLiteral("/home/.config"));
+    set("XDG_CACHE_HOME", QStringLiteral("/home/.cache"));
+    set("TMPDIR", QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("KESTROVATV_DIALOG_LOG"), root + QStringLiteral("/dialogs.log"));
+    return env;
+}
