@@ -45,5 +45,13 @@ QProcessEnvironment programEnvironment(const QString &root)
     set("XDG_CACHE_HOME", QStringLiteral("/home/.cache"));
     set("TMPDIR", QStringLiteral("/tmp"));
     env.insert(QStringLiteral("KESTROVATV_DIALOG_LOG"), root + QStringLiteral("/dialogs.log"));
+    // Until a test points them at its stand-in service, every host is a
+    // closed port on this machine: nothing leaves loopback, not even a lookup.
+    for (const char *name : {"KESTROVATV_SERVICE_HOST", "KESTROVATV_ASSET_HOST", "KESTROVATV_MAKER_WEB_HOST",
+                             "KESTROVATV_VIDEO_HOST", "KESTROVATV_VIDEO_DOMAIN", "KESTROVATV_VIDEO_SHORT_HOST"})
+        env.insert(QString::fromLatin1(name), QStringLiteral("localhost:9"));
+    for (const char *name : {"KESTROVATV_SUPPORT_URL", "KESTROVATV_FACEBOOK_URL", "KESTROVATV_TWITTER_URL",
+                             "KESTROVATV_INSTAGRAM_URL"})
+        env.insert(QString::fromLatin1(name), QStringLiteral("https://localhost:9/page"));
     return env;
 }

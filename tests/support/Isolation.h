@@ -11,5 +11,6 @@ QString isolateTestProcess();
 
 // An environment for a child process of the real program with folders of its
 // own under root (created): HOME, XDG_*, TMPDIR, and the dialog log
-// root/dialogs.log, so it never waits for a person.
+// root/dialogs.log, so it never waits for a person; every host is a closed
+// port on loopback until the test sets its own.
 QProcessEnvironment programEnvironment(const QString &root);
