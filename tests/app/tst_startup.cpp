@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Isolation.h"
+#include "ProgramRun.h"
 #include "RecordingDialogs.h"
 #include "account/ConnectWindow.h"
 #include "account/EULAWindow.h"
@@ -170,8 +171,53 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return app()->FileToOpen == QLatin1String("/x/next.ktvp"); }, 3000));
     }
 
+    // The real program, started while this process runs as the first copy,
+    // refuses to start and hands its document over.
+    void realSecondCopyHandsItsDocumentOver()
+    {
+        freshStart(QByteArray(R"({"eula_agree":true})"), false, false);
+        app()->Event_NewDocument();
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        env.insert(QStringLiteral("TMPDIR"), QDir::tempPath()); // the same lock and endpoint as this copy
+        const QString doc = root.path() + QStringLiteral("/Front Desk.ktvp");
+        ProgramRun second(env);
+        second.start({doc});
+        QVERIFY(QTest::qWaitFor([&] { return app()->FileToOpen == doc; }, 10000));
+        QVERIFY(second.waitForFinished());
+        QCOMPARE(second.process().exitCode(), 0);
+        QVERIFY(second.dialogLines().contains(QStringLiteral("message\tYou cannot have more than one copy of this app running!")));
+    }
+
+    // A second copy that cannot reach the running copy gives up: it never
+    // takes the endpoint over.
+    void secondCopyWhoseHandoffFailsNeverListens()
+    {
+        delete app()->listener();
+        QVERIFY(!QFile::exists(HandoffSocket::endpoint()) || !app()->listener());
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        env.insert(QStringLiteral("TMPDIR"), QDir::tempPath());
+        ProgramRun second(env);
+        second.start({root.path() + QStringLiteral("/a.ktvp")});
+        bool everListened = false;
+        while (second.process().state() == QProcess::Running) {
+            QLocalSocket probe;
+            probe.connectToServer(HandoffSocket::endpoint());
+            if (probe.waitForConnected(50)) {
+                everListened = true;
+                probe.abort();
+            }
+            QTest::qWait(50);
+        }
+        QVERIFY(!everListened);
+        QCOMPARE(second.process().exitCode(), 0);
+    }
+
     void endpointBelongsToThisUserOnly()
     {
+        freshStart(QByteArray(R"({"eula_agree":true})"), false, false);
+        app()->Event_NewDocument();
         QVERIFY(app()->listener()->isListening());
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(HandoffSocket::endpoint()).constData(), &st), 0);
