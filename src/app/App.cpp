@@ -139,13 +139,16 @@ void App::StartApp()
     ModernPreferences::Prefs *prefs = ModernPreferences::Preferences();
     prefs->Load();
 
+    QWidget *first = nullptr;
     if (!prefs->Get(QStringLiteral("eula_agree")).isValid())
-        shared<EULAWindow>();
+        first = shared<EULAWindow>();
     else if (prefs->Get(QStringLiteral("access_token")).isValid() &&
              prefs->Get(QStringLiteral("refresh_token")).isValid())
-        shared<ConnectWindow>();
+        first = shared<ConnectWindow>();
     else
-        shared<LoginWindow>();
+        first = shared<LoginWindow>();
+    if (first)
+        Dialogs::instance().noteWindow(first->windowTitle());
 
     delete mListener;
     mListener = new HandoffListener(HandoffSocket::endpoint(), this);

@@ -100,3 +100,5 @@ bool LoggingDialogs::openFolder(const QString &path)
     append(QStringLiteral("folder"), path);
     return true;
 }
+
+void LoggingDialogs::noteWindow(const QString &title) { append(QStringLiteral("window"), title); }

@@ -23,6 +23,8 @@ public:
     virtual bool openUrl(const QUrl &url) = 0;
     // Opens a folder in the system's file browser.
     virtual bool openFolder(const QString &path) = 0;
+    // A window of the program opened (its title); only recorded by LoggingDialogs.
+    virtual void noteWindow(const QString &title) { (void)title; }
 
     // The implementation in use (the Qt one unless a test installed its own).
     static Dialogs &instance();
@@ -56,6 +58,7 @@ public:
                      const QString &actionText, const QStringList &filters) override;
     bool openUrl(const QUrl &url) override;
     bool openFolder(const QString &path) override;
+    void noteWindow(const QString &title) override;
 
 private:
     void append(const QString &kind, const QString &text);

@@ -48,7 +48,13 @@ QNetworkAccessManager *Http::manager()
     return nam;
 }
 
-void Http::resetForTests() { gTlsReady = false; }
+void Http::resetForTests()
+{
+    gTlsReady = false;
+    // Pooled connections were made under the old trust anchors.
+    manager()->clearConnectionCache();
+    manager()->clearAccessCache();
+}
 
 HttpRequest::HttpRequest(QObject *owner) : QObject(owner) {}
 

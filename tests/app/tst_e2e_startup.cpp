@@ -1,0 +1,193 @@
+// The real program started as a user would: first run, a second copy, a
+// copy killed at the wall, bad preferences files, and tokens that live in the
+// session keychain across runs.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "Isolation.h"
+#include "ProgramRun.h"
+#include "app/ModernPreferences.h"
+#include "platform/SecretStore.h"
+
+namespace {
+const QString kLicence = QStringLiteral("KestrovaTV End User License Agreement");
+const QString kConnecting = QStringLiteral("Connecting to Kestrova...");
+const QString kRefusal = QStringLiteral("You cannot have more than one copy of this app running!");
+
+QString prefsFile(const QString &root) { return root + QStringLiteral("/home/.local/share/KestrovaTV/KestrovaTV.prefs"); }
+
+void writePrefs(const QString &root, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(prefsFile(root)).path());
+    QFile f(prefsFile(root));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs this test program in one of its keychain modes with the given environment.
+QString keychainTool(const QProcessEnvironment &env, const QStringList &args)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+} // namespace
+
+class TestE2EStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstRunAndASecondCopy()
+    {
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        ProgramRun first(env);
+        first.start();
+        QVERIFY(first.waitForLine(QStringLiteral("window"), kLicence));
+
+        // A second copy without a document: refused, ends, touches nothing.
+        ProgramRun second(env);
+        second.start();
+        QVERIFY(second.waitForFinished());
+        QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process().exitCode(), 0);
+        QVERIFY(second.dialogLines().contains(QStringLiteral("message\t") + kRefusal));
+        QCOMPARE(second.dialogLines().filter(QRegularExpression(QStringLiteral("^window\t"))).size(), 1);
+        QVERIFY(!QFile::exists(prefsFile(root.path())));
+
+        // A second copy with a document: refused, hands over, ends about a second later.
+        ProgramRun third(env);
+        QElapsedTimer clock;
+        clock.start();
+        third.start({root.path() + QStringLiteral("/My Playlist.ktvp")});
+        QVERIFY(third.waitForFinished());
+        qint64 lifetime = clock.elapsed();
+        QVERIFY2(lifetime >= 900 && lifetime < 8000, qPrintable(QString::number(lifetime)));
+        QCOMPARE(third.process().exitCode(), 0);
+        QCOMPARE(third.dialogLines().filter(kRefusal).size(), 2);
+        QVERIFY(first.process().state() == QProcess::Running);
+
+        // Switched off at the wall: the next start takes over the lock.
+        first.process().kill();
+        first.process().waitForFinished();
+        QFile::remove(env.value(QStringLiteral("KESTROVATV_DIALOG_LOG")));
+        ProgramRun after(env);
+        after.start();
+        QVERIFY(after.waitForLine(QStringLiteral("window"), kLicence));
+        QVERIFY(!after.dialogLines().contains(QStringLiteral("message\t") + kRefusal));
+    }
+
+    void badPreferencesFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray random(2048, '\0');
+        for (char &c : random)
+            c = char(QRandomGenerator::global()->bounded(256));
+        QTest::newRow("random bytes") << random;
+        QTest::newRow("array") << QByteArray("[{\"eula_agree\":true}]");
+        QByteArray big = "{\"playlist\":\"" + QByteArray(10 * 1024 * 1024, 'a'); // 10 MB, never closed
+        QTest::newRow("10 MB") << big;
+    }
+
+    void badPreferencesFiles()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        writePrefs(root.path(), content);
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kLicence));
+        QTest::qWait(500);
+        QCOMPARE(run.process().state(), QProcess::Running);
+        QCOMPARE(readFile(prefsFile(root.path()) + QStringLiteral(".bad")), content);
+    }
+
+    void tokensLiveInTheKeychainAcrossRuns()
+    {
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        const QString access(8192, QLatin1Char('A'));
+        const QString refresh = QStringLiteral("refresh-") + QString(8000, QLatin1Char('r'));
+        keychainTool(env, {QStringLiteral("--keychain-write"), access, refresh});
+        QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), access + QLatin1Char(' ') + refresh);
+
+        writePrefs(root.path(), R"({"eula_agree":true})");
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kConnecting));
+        QVERIFY(!readFile(prefsFile(root.path())).contains("AAAA"));
+        run.process().kill();
+        run.process().waitForFinished();
+        keychainTool(env, {QStringLiteral("--keychain-clear")});
+        QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), QStringLiteral("- -"));
+    }
+
+    void tokensInAnOldFileMoveToTheKeychain()
+    {
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        keychainTool(env, {QStringLiteral("--keychain-clear")});
+        writePrefs(root.path(), R"({"eula_agree":true,"access_token":"file-access","refresh_token":"file-refresh","name":"Dr. Smile"})");
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kConnecting));
+        // Soon after the load the file no longer holds them; the rest stays.
+        QVERIFY(QTest::qWaitFor([&] { return !readFile(prefsFile(root.path())).contains("file-access"); }, 5000));
+        QByteArray file = readFile(prefsFile(root.path()));
+        QVERIFY(!file.contains("file-refresh"));
+        QVERIFY(file.contains("Dr. Smile"));
+        run.process().kill();
+        run.process().waitForFinished();
+        QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), QStringLiteral("file-access file-refresh"));
+        keychainTool(env, {QStringLiteral("--keychain-clear")});
+    }
+};
+
+// Keychain modes: the store of the program with the real keychain, in a
+// process of its own, as another run of the program would use it.
+static int keychainMode(const QStringList &args)
+{
+    ModernPreferences::Initialise(QStringLiteral("KestrovaTV"));
+    ModernPreferences::Prefs *prefs = ModernPreferences::Preferences();
+    prefs->Load();
+    const QString a = QStringLiteral("access_token"), r = QStringLiteral("refresh_token");
+    if (args.at(1) == QLatin1String("--keychain-write")) {
+        prefs->Set(a, args.at(2));
+        prefs->Set(r, args.at(3));
+    } else if (args.at(1) == QLatin1String("--keychain-clear")) {
+        prefs->Set(a, QVariant());
+        prefs->Set(r, QVariant());
+    } else {
+        QVariant va = prefs->Get(a), vr = prefs->Get(r);
+        printf("%s %s\n", va.isValid() ? qPrintable(va.toString()) : "-", vr.isValid() ? qPrintable(vr.toString()) : "-");
+    }
+    SecretStore::instance().flush(10000);
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && QByteArray(argv[1]).startsWith("--keychain-")) {
+        QCoreApplication app(argc, argv);
+        return keychainMode(app.arguments());
+    }
+    isolateTestProcess();
+    QApplication app(argc, argv);
+    TestE2EStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_e2e_startup.moc"

@@ -1,0 +1,264 @@
+// The preferences store: what Get/Set/Load/Save do with the file and the
+// protected storage, and that the file survives power cuts and bad content.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "Isolation.h"
+#include "app/ModernPreferences.h"
+#include "platform/SecretStore.h"
+#include "platform/SystemLog.h"
+
+using ModernPreferences::Prefs;
+
+class TestPreferences : public QObject
+{
+    Q_OBJECT
+
+private:
+    MemorySecretStore mSecrets;
+    QString mFolder;
+
+    QString prefsPath() const { return mFolder + QStringLiteral("/KestrovaTV.prefs"); }
+
+    void writeFile(const QByteArray &bytes)
+    {
+        QDir().mkpath(mFolder);
+        QFile f(prefsPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QJsonObject fileObject()
+    {
+        QFile f(prefsPath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SecretStore::setInstance(&mSecrets);
+        mFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/KestrovaTV");
+    }
+
+    void init()
+    {
+        mSecrets.entries.clear();
+        mSecrets.failWrites = false;
+        QDir(mFolder).removeRecursively();
+    }
+
+    void nilAndAbsent()
+    {
+        {
+            Prefs p(QStringLiteral("KestrovaTV"));
+            p.Load();
+            QVERIFY(!p.Get(QStringLiteral("never")).isValid());
+            p.Set(QStringLiteral("name"), QVariant());
+            QVERIFY(!p.Get(QStringLiteral("name")).isValid());
+            p.Set(QStringLiteral("autoplay"), true);
+            p[QStringLiteral("winTop")] = 120;
+            QVERIFY(p.Save());
+            QJsonObject o = fileObject();
+            QVERIFY(o.contains(QStringLiteral("name")));
+            QVERIFY(o.value(QStringLiteral("name")).isNull());
+        }
+        Prefs again(QStringLiteral("KestrovaTV"));
+        QVERIFY(again.Load());
+        QVERIFY(!again.Get(QStringLiteral("name")).isValid());
+        QCOMPARE(again.Get(QStringLiteral("autoplay")).toBool(), true);
+        QCOMPARE(QVariant(again[QStringLiteral("winTop")]).toInt(), 120);
+    }
+
+    void saveBeforeLoadFails()
+    {
+        Prefs p(QStringLiteral("KestrovaTV"));
+        p.Set(QStringLiteral("name"), QStringLiteral("x"));
+        QVERIFY(!p.Save());
+        QVERIFY(!QFile::exists(prefsPath()));
+    }
+
+    void missingFileCreatesFolder()
+    {
+        Prefs p(QStringLiteral("KestrovaTV"));
+        QVERIFY(!p.Load());
+        QVERIFY(QDir(mFolder).exists());
+        QVERIFY(p.Save());
+        QVERIFY(QFile::exists(prefsPath()));
+    }
+
+    void tokensMoveOutOfTheFile()
+    {
+        mSecrets.entries.insert(QStringLiteral("KestrovaTV/refresh_token"), QStringLiteral("old-refresh"));
+        writeFile(R"({"access_token":"acc-1","refresh_token":null,"name":"Dr. Smile","extra":{"nested":[1,2]}})");
+        Prefs p(QStringLiteral("KestrovaTV"));
+        QVERIFY(p.Load());
+        QCOMPARE(p.Get(QStringLiteral("access_token")).toString(), QStringLiteral("acc-1"));
+        QVERIFY(!p.Get(QStringLiteral("refresh_token")).isValid()); // null removed the stored one
+        QVERIFY(!mSecrets.entries.contains(QStringLiteral("KestrovaTV/refresh_token")));
+        QCOMPARE(mSecrets.entries.value(QStringLiteral("KestrovaTV/access_token")), QStringLiteral("acc-1"));
+        QVERIFY(p.Save());
+        QJsonObject o = fileObject();
+        QVERIFY(!o.contains(QStringLiteral("access_token")));
+        QVERIFY(!o.contains(QStringLiteral("refresh_token")));
+        QCOMPARE(o.value(QStringLiteral("name")).toString(), QStringLiteral("Dr. Smile"));
+        // Keys nobody uses survive unchanged.
+        QCOMPARE(o.value(QStringLiteral("extra")).toObject().value(QStringLiteral("nested")).toArray().size(), 2);
+    }
+
+    void tokenSetWritesThroughAndNilRemoves()
+    {
+        Prefs p(QStringLiteral("KestrovaTV"));
+        p.Load();
+        QString big(8192, QLatin1Char('t'));
+        p.Set(QStringLiteral("access_token"), big);
+        QCOMPARE(mSecrets.entries.value(QStringLiteral("KestrovaTV/access_token")), big);
+        QCOMPARE(p.Get(QStringLiteral("access_token")).toString(), big);
+        p.Set(QStringLiteral("access_token"), QVariant());
+        QVERIFY(!mSecrets.entries.contains(QStringLiteral("KestrovaTV/access_token")));
+        QVERIFY(!p.Get(QStringLiteral("access_token")).isValid());
+        QVERIFY(!QFile::exists(prefsPath())); // a token change never writes the file
+    }
+
+    void refusedTokenWriteStaysInMemoryOnly()
+    {
+        QStringList logged;
+        SystemLog::setSinkForTests([&](int, const QString &t) { logged << t; });
+        mSecrets.failWrites = true;
+        Prefs p(QStringLiteral("KestrovaTV"));
+        p.Load();
+        p.Set(QStringLiteral("refresh_token"), QStringLiteral("secret-value-123"));
+        QCOMPARE(p.Get(QStringLiteral("refresh_token")).toString(), QStringLiteral("secret-value-123"));
+        QVERIFY(p.Save());
+        QVERIFY(!QFile(prefsPath()).open(QIODevice::ReadOnly) || !fileObject().contains(QStringLiteral("refresh_token")));
+        QFile f(prefsPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().contains("secret-value-123"));
+        QVERIFY(!logged.isEmpty());
+        for (const QString &line : logged)
+            QVERIFY2(!line.contains(QStringLiteral("secret-value-123")), qPrintable(line));
+        SystemLog::setSinkForTests({});
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray random(4096, '\0');
+        for (char &c : random)
+            c = char(QRandomGenerator::global()->bounded(256));
+        QTest::newRow("random bytes") << random;
+        QTest::newRow("array") << QByteArray("[1,2,3]");
+        QTest::newRow("null") << QByteArray("null");
+        QTest::newRow("number") << QByteArray("42");
+        QTest::newRow("string") << QByteArray("\"eula_agree\"");
+        QTest::newRow("truncated object") << QByteArray("{\"eula_agree\":true,\"playl");
+        QTest::newRow("10 MB of text") << QByteArray(10 * 1024 * 1024, 'x');
+    }
+
+    void badFiles()
+    {
+        QFETCH(QByteArray, content);
+        writeFile(content);
+        Prefs p(QStringLiteral("KestrovaTV"));
+        QVERIFY(!p.Load());
+        QVERIFY(!p.Get(QStringLiteral("eula_agree")).isValid());
+        QFile bad(prefsPath() + QStringLiteral(".bad"));
+        QVERIFY(bad.open(QIODevice::ReadOnly));
+        QCOMPARE(bad.readAll(), content);
+        p.Set(QStringLiteral("eula_agree"), true);
+        QVERIFY(p.Save());
+        QCOMPARE(fileObject().value(QStringLiteral("eula_agree")).toBool(), true);
+    }
+
+    void saveFailureReportsFalse()
+    {
+        Prefs p(QStringLiteral("KestrovaTV"));
+        p.Load();
+        // The file's place is taken by a folder: nothing can be written there.
+        QDir().mkpath(prefsPath());
+        p.Set(QStringLiteral("name"), QStringLiteral("x"));
+        QVERIFY(!p.Save());
+        QCOMPARE(p.Get(QStringLiteral("name")).toString(), QStringLiteral("x"));
+    }
+
+    void changesReachTheFileWithinASecond()
+    {
+        Prefs p(QStringLiteral("KestrovaTV"));
+        p.Load();
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 50; ++i)
+            p.Set(QStringLiteral("playlist"), QStringLiteral("row %1").arg(i));
+        QVERIFY(p.savePending());
+        QVERIFY(!QFile::exists(prefsPath()));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(prefsPath()); }, 3000));
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(fileObject().value(QStringLiteral("playlist")).toString(), QStringLiteral("row 49"));
+        QVERIFY(!p.savePending());
+    }
+
+    // A power cut in the middle of saving: the program is killed while it
+    // saves as fast as it can; the file it leaves must still load.
+    void killedWhileSavingLeavesALoadableFile()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QProcess writer;
+            writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer")});
+            QVERIFY(writer.waitForStarted());
+            QVERIFY(writer.waitForReadyRead(10000)); // it has saved at least once
+            QTest::qWait(150 + 70 * round);
+            writer.kill();
+            writer.waitForFinished();
+            Prefs p(QStringLiteral("KestrovaTV"));
+            QVERIFY2(p.Load(), "the file left by the killed writer does not load");
+            QVERIFY(p.Get(QStringLiteral("playlist")).toString().startsWith(QStringLiteral("saved ")));
+            QVERIFY(!QFile::exists(prefsPath() + QStringLiteral(".bad")));
+        }
+    }
+};
+
+// Writer mode: saves a growing playlist again and again until killed.
+static int runWriter()
+{
+    MemorySecretStore secrets;
+    SecretStore::setInstance(&secrets);
+    Prefs p(QStringLiteral("KestrovaTV"));
+    p.Load();
+    QString payload;
+    for (int i = 0;; ++i) {
+        payload += QStringLiteral("0\tfile:///video%1.mp4\t\tVideo %1\t100\n").arg(i % 1000);
+        if (payload.size() > 200000)
+            payload.clear();
+        p.Set(QStringLiteral("playlist"), QStringLiteral("saved %1 ").arg(i) + payload);
+        if (!p.Save())
+            return 1;
+        if (i == 0) {
+            fputs("saved\n", stdout);
+            fflush(stdout);
+        }
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    bool writer = argc > 1 && qstrcmp(argv[1], "--writer") == 0;
+    if (!writer)
+        isolateTestProcess(); // the writer inherits the folders of its test
+    QApplication app(argc, argv);
+    if (writer)
+        return runWriter();
+    TestPreferences test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_preferences.moc"

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// One request as the stand-in service received it.
+struct StandinRequest {
+    QByteArray method;
+    QString path; // with its query
+    QList<QPair<QByteArray, QByteArray>> headers; // in the order received
+    QByteArray body;
+
+    // The names of the headers, in order.
+    QList<QByteArray> headerNames() const;
+    // The first header of that name (case-insensitive); empty when absent.
+    QByteArray header(const QByteArray &name) const;
+};
+
+// The stand-in service (kestrovatv-standin) for one test program: started in
+// a temporary folder of its own on a free port, scripted and read over its
+// control paths, stopped by the destructor. The control calls block (a raw
+// TLS socket with a bound) and run no event loop.
+class StandinService
+{
+public:
+    StandinService();
+    ~StandinService();
+    StandinService(const StandinService &) = delete;
+    StandinService &operator=(const StandinService &) = delete;
+
+    // Starts the service and waits for it to listen.
+    bool start(int timeoutMs = 20000);
+    void stop();
+    bool isRunning() const;
+
+    QString host() const; // "localhost:PORT"
+    int port() const { return mPort; }
+    QString caFile() const;
+    QString workDir() const;
+    // Why start() or the last control call failed.
+    QString lastError() const { return mError; }
+
+    // Answers `times` requests (-1: all) of that method ("" any) and path with
+    // the status and body, after delayMs.
+    void script(const QByteArray &method, const QString &path, int status, const QByteArray &body,
+                int delayMs = 0, int times = -1);
+    // The same with every field of a script object (headers, close, ...).
+    void scriptObject(const QJsonObject &script);
+    // Requests of that method and path are answered by closing the connection.
+    void scriptClose(const QByteArray &method, const QString &path, int times = -1);
+    void resetScripts();
+
+    QList<StandinRequest> requests();
+    // The requests of one path (query ignored), in order.
+    QList<StandinRequest> requests(const QString &path);
+    void clearLog();
+
+    // Only this user name and password sign in (empty user name: any).
+    void setAccount(const QString &username, const QString &password, const QString &name);
+    // Tokens the service accepts, as a sign-in would have issued them.
+    QPair<QString, QString> issueTokens();
+    // Every access token issued so far stops working.
+    void expireAccessTokens();
+    // Every refresh token issued so far stops working.
+    void revokeRefreshTokens();
+
+    // Points a real program at this service.
+    void applyToProcess(QProcessEnvironment &env) const;
+    // Points this process (unit tests) at this service.
+    void applyInProcess() const;
+
+    // A blocking control request; returns the status (0: no answer) and body.
+    int control(const QByteArray &method, const QString &path, const QByteArray &body, QByteArray *answer = nullptr);
+
+private:
+    std::unique_ptr<QTemporaryDir> mDir;
+    QProcess mProcess;
+    int mPort = 0;
+    QString mError;
+};
