@@ -130,11 +130,4 @@ bool near(const QColor &a, const QColor &b, int tolerance)
            qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
-void RecordingDialogs::message(QWidget *, const QString &text)
-{
-    messages << text;
-    if (whileOpen)
-        whileOpen();
-}
-
 } // namespace PlaybackFixture

@@ -7,7 +7,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "platform/Dialogs.h"
+#include "RecordingDialogs.h"
+#include <functional>
 
 class MainWindow;
 class QWidget;
@@ -43,19 +44,16 @@ QColor centreColour(const QImage &image);
 bool near(const QColor &a, const QColor &b, int tolerance = 40);
 
 // Records every message box; optionally runs code while the box is "open".
-class RecordingDialogs : public Dialogs
+class ModalDialogs : public RecordingDialogs
 {
 public:
-    QStringList messages;
     std::function<void()> whileOpen;
-    void message(QWidget *, const QString &text) override;
-    QString openFile(QWidget *, const QString &, const QStringList &) override { return {}; }
-    QString saveFile(QWidget *, const QString &, const QString &, const QString &, const QStringList &) override
+    void message(QWidget *parent, const QString &text) override
     {
-        return {};
+        RecordingDialogs::message(parent, text);
+        if (whileOpen)
+            whileOpen();
     }
-    bool openUrl(const QUrl &) override { return true; }
-    bool openFolder(const QString &) override { return true; }
 };
 
 } // namespace PlaybackFixture

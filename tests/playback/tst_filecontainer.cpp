@@ -75,7 +75,7 @@ private:
     QTemporaryDir mDir;
     QString mClip;    // 1.5 s red
     QString mHalves;  // 4:3, left red, right blue
-    RecordingDialogs mDialogs;
+    ModalDialogs mDialogs;
 };
 
 void TestFileContainer::initTestCase()
@@ -94,7 +94,6 @@ void TestFileContainer::initTestCase()
                   QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), mHalves});
     QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
     QDir().mkpath(QStringLiteral(KTV_BINARY_DIR "/shots"));
-    Dialogs::setInstance(&mDialogs);
     MainWindow *main = mainWindowWith({});
     main->resize(400, 200);
     main->show();
