@@ -60,7 +60,11 @@ MoviePlayer::~MoviePlayer()
     // Nothing is reported from a player that is going away.
     mWatch.stop();
     disconnect(mPlayer, nullptr, this, nullptr);
+    disconnect(mVideo->videoSink(), nullptr, this, nullptr);
     mPlayer->stop();
+    // The pipeline goes first, while the outputs it renders to still exist.
+    delete mPlayer;
+    mPlayer = nullptr;
 }
 
 void MoviePlayer::setMovie(const QUrl &url)
@@ -183,6 +187,15 @@ void MoviePlayer::watch()
         }
         mLastPosition = position;
         mSinceMove.start();
+    }
+    // The whole movie has been presented. The backend's own end report can
+    // trail by a second or two while the sound output drains; the movie is
+    // over either way.
+    const qint64 duration = mPlayer->duration();
+    if (mPlayReported && duration > 0 && position >= duration) {
+        mPlayer->stop();
+        finish();
+        return;
     }
 
     if (!mPlayReported && mSinceStart.elapsed() >= gNoFrameMs && mRestarts < kMaxRestarts) {
