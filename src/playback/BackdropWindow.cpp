@@ -245,8 +245,19 @@ void BackdropWindow::Event_Close()
         QGuiApplication::restoreOverrideCursor();
         mPointerHidden = false;
     }
-    if (MainWindow *main = existing<MainWindow>())
+    if (MainWindow *main = existing<MainWindow>()) {
         main->show();
+        main->activateWindow();
+    }
+}
+
+void BackdropWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The keys go to the window that has the keyboard: take it from the main
+    // window, which hides as playback starts.
+    raise();
+    activateWindow();
 }
 
 void BackdropWindow::keyPressEvent(QKeyEvent *event) { event->accept(); }

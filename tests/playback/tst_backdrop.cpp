@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
@@ -135,6 +136,8 @@ void TestBackdrop::opensFullScreenWithoutPointer()
     QVERIFY(QTest::qWaitFor([&] { return backdrop->geometry() == backdrop->screen()->geometry(); }, 3000));
     QCOMPARE(backdrop->screen(), main->screen());
     QVERIFY(!backdrop->isHidden());
+    // It has the keyboard, so Escape and Right arrow reach it.
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == backdrop; }, 2000));
 }
 
 void TestBackdrop::threeClipsPlayInOrderOnScreen()
@@ -379,6 +382,7 @@ void TestBackdrop::escapeRestoresEverything()
     QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 1000));
     release(main, Qt::Key_Escape);
     QVERIFY(main->isVisible());
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, 2000));
     QVERIFY(!QGuiApplication::overrideCursor());
     QVERIFY(QTest::qWaitFor([] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
