@@ -8,7 +8,7 @@
 #include <QUrl>
 
 #include "account/ConnectWindow.h"
-#include "account/Pictures.h"
+#include "app/Images.h"
 #include "account/UserAuthenticator.h"
 #include "account/WindowOpening.h"
 #include "app/App.h"
@@ -96,7 +96,7 @@ LoginWindow::LoginWindow(QWidget *parent) : QWidget(parent)
     mCanvas1 = new LogoCanvas(this);
     mCanvas1->setObjectName(QStringLiteral("Canvas1"));
     mCanvas1->setGeometry(16, 16, 251, 73);
-    mCanvas1->setBackdrop(AccountPictures::KestrovaLogo());
+    mCanvas1->setBackdrop(Images::KestrovaLogo());
 
     mVersionLabel = makeLabel(this, "VersionLabel", QStringLiteral("0.0.0 build 0"), QRect(8, 276, 180, 20),
                               Qt::AlignLeft, QColor(0xFE, 0xFF, 0xFF));
@@ -145,7 +145,7 @@ void LoginWindow::paintEvent(QPaintEvent *)
     // The whole window each time: the picture stretched over it through an
     // off-screen image, or the background colour when there is no picture.
     QPainter painter(this);
-    const QPixmap picture = AccountPictures::bluebg();
+    const QPixmap picture = Images::bluebg();
     if (picture.isNull()) {
         painter.fillRect(rect(), backgroundColour());
         return;

@@ -60,8 +60,9 @@ class Parser
 public:
     Parser(const QByteArray &data, QTextDocument *doc) : mData(data), mCursor(doc) {}
 
-    void run()
+    void run(int start)
     {
+        mPos = start;
         const int size = int(mData.size());
         while (mPos < size) {
             const auto c = static_cast<unsigned char>(mData.at(mPos++));
@@ -414,7 +415,7 @@ bool read(const QByteArray &rtf, QTextDocument *document)
     if (!looksLikeRtf(rtf))
         return false;
     Parser parser(rtf, document);
-    parser.run();
+    parser.run(int(rtf.indexOf('{')));
     return true;
 }
 
