@@ -1,6 +1,8 @@
 // The add-item button: the hover tint read back from the painted button,
 // repainting at once on enter and leave, the events raised to the owner;
 // and a shot of the sidebar as the main window lays it out.
+#include <QCursor>
+#include <QDialog>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPainter>
@@ -150,6 +152,62 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!button->hasFocus());
         QVERIFY(!button->mDown);
+    }
+
+    void realPointerOnAndOff()
+    {
+        Backdrop window;
+        window.resize(300, 120);
+        window.move(100, 100);
+        auto *top = new AddPlaylistItemButton(&window);
+        top->setGeometry(0, 10, 264, 40);
+        auto *below = new AddPlaylistItemButton(&window);
+        below->setGeometry(0, 50, 264, 40);
+        QCursor::setPos(20, 20); // away from the window
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
+        QVERIFY(!top->hover() && !below->hover());
+
+        QCursor::setPos(top->mapToGlobal(QPoint(100, 20)));
+        QVERIFY(QTest::qWaitFor([top] { return top->hover(); }, 3000));
+        QVERIFY(!below->hover());
+        // Straight onto the next button: the first loses its tint.
+        QCursor::setPos(below->mapToGlobal(QPoint(100, 20)));
+        QVERIFY(QTest::qWaitFor([below] { return below->hover(); }, 3000));
+        QVERIFY(!top->hover());
+        QCursor::setPos(20, 20);
+        QVERIFY(QTest::qWaitFor([below] { return !below->hover(); }, 3000));
+        QVERIFY(!top->hover());
+    }
+
+    void untintedWhileAModalWindowTheButtonOpenedIsUp()
+    {
+        Backdrop window;
+        window.resize(300, 60);
+        window.move(100, 300);
+        auto *button = new AddPlaylistItemButton(&window);
+        button->setGeometry(0, 10, 264, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
+        QCursor::setPos(button->mapToGlobal(QPoint(100, 20)));
+        QVERIFY(QTest::qWaitFor([button] { return button->hover(); }, 3000));
+
+        bool hoverWhileModal = true;
+        connect(button, &AddPlaylistItemButton::MouseDown, button, [&] {
+            QDialog picker(&window);
+            picker.setGeometry(600, 300, 200, 100);
+            QTimer::singleShot(0, &picker, [&] {
+                QCursor::setPos(700, 350); // the user moves over to the picker
+                (void)QTest::qWaitFor([button] { return !button->hover(); }, 3000);
+                hoverWhileModal = button->hover();
+                picker.accept();
+            });
+            picker.exec();
+        });
+        QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, QPoint(100, 20));
+        QVERIFY(!hoverWhileModal);
+        QVERIFY(!button->hover());
+        QCursor::setPos(20, 20);
     }
 
     void neverLeftTintedWhenHidden()
