@@ -45,6 +45,14 @@ protected:
     }
 };
 
+// A button of the sidebar's size at (0, top) in the window.
+AddPlaylistItemButton *addButton(QWidget *window, int top)
+{
+    auto *button = new AddPlaylistItemButton(window);
+    button->setGeometry(0, top, 264, 40);
+    return button;
+}
+
 void enter(QWidget *w)
 {
     QEnterEvent event(QPointF(5, 5), w->mapTo(w->window(), QPointF(5, 5)), w->mapToGlobal(QPointF(5, 5)));
@@ -126,8 +134,7 @@ private slots:
     {
         Backdrop window;
         window.resize(300, 60);
-        auto *button = new AddPlaylistItemButton(&window);
-        button->setGeometry(0, 10, 264, 40);
+        auto *button = addButton(&window, 10);
         QSignalSpy opened(button, &AddPlaylistItemButton::Open);
         QSignalSpy pressed(button, &AddPlaylistItemButton::MouseDown);
         connect(button, &AddPlaylistItemButton::Open, button, [button] { button->setIcon(Images::AddGreetings()); });
@@ -159,10 +166,8 @@ private slots:
         Backdrop window;
         window.resize(300, 120);
         window.move(100, 100);
-        auto *top = new AddPlaylistItemButton(&window);
-        top->setGeometry(0, 10, 264, 40);
-        auto *below = new AddPlaylistItemButton(&window);
-        below->setGeometry(0, 50, 264, 40);
+        auto *top = addButton(&window, 10);
+        auto *below = addButton(&window, 50);
         QCursor::setPos(20, 20); // away from the window
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
@@ -185,8 +190,7 @@ private slots:
         Backdrop window;
         window.resize(300, 60);
         window.move(100, 300);
-        auto *button = new AddPlaylistItemButton(&window);
-        button->setGeometry(0, 10, 264, 40);
+        auto *button = addButton(&window, 10);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
         QCursor::setPos(button->mapToGlobal(QPoint(100, 20)));
@@ -214,8 +218,7 @@ private slots:
     {
         Backdrop window;
         window.resize(300, 60);
-        auto *button = new AddPlaylistItemButton(&window);
-        button->setGeometry(0, 10, 264, 40);
+        auto *button = addButton(&window, 10);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
         enter(button);
@@ -276,8 +279,7 @@ private slots:
                                                      {Images::AddYourOwnVideos(), 312}};
         AddPlaylistItemButton *first = nullptr;
         for (const auto &b : buttons) {
-            auto *button = new AddPlaylistItemButton(&window);
-            button->setGeometry(0, b.second, 264, 40);
+            auto *button = addButton(&window, b.second);
             button->setIcon(b.first);
             if (!first)
                 first = button;
