@@ -3,6 +3,7 @@
 
 #include "app/App.h"
 #include "app/FileTypes.h"
+#include "app/MainMenuBar.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 
@@ -11,6 +12,8 @@ int main(int argc, char *argv[])
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     FileTypes::_Initialize();
     App application(argc, argv);
+    MainMenuBar::instance();
+    application._ApplicationAddMenuHandlers();
 
     QString missing;
     if (!Settings::load(&missing)) {

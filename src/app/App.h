@@ -42,6 +42,17 @@ public:
     void Event_Close();
     void StartApp();
 
+    // The application's menu commands, bound by item name; each returns true
+    // (handled) once its work is done.
+    void _ApplicationAddMenuHandlers();
+    bool AboutZEKUTV();
+    bool HelpOnlineSupport();
+    bool HelpZEKUFacebook();
+    bool HelpZEKUTwitter();
+    bool HelpZEKUInstagram();
+    // The About box text: version line, an empty line, the copyright line.
+    static QString aboutText();
+
     // Asks the event loop to end; the program then exits with code 0.
     void requestQuit();
 

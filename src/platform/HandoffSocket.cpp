@@ -44,6 +44,7 @@ void HandoffListener::listen()
     }
     if (mServer->isListening())
         return;
+    ++mAttempts;
     // Only the copy that holds the instance mutex listens, so an endpoint
     // left behind by a copy that died can be removed safely.
     QLocalServer::removeServer(mEndpoint);

@@ -28,6 +28,8 @@ public:
     ~HandoffListener() override;
     void listen();
     bool isListening() const;
+    // How often listen() has tried so far (a failed listen retries after a pause).
+    int listenAttempts() const { return mAttempts; }
     static constexpr int kRetryPauseMs = 500;
 
 signals:
@@ -41,6 +43,7 @@ private:
     QString mEndpoint;
     QLocalServer *mServer = nullptr;
     bool mRetryScheduled = false;
+    int mAttempts = 0;
 };
 
 // The second copy's side: connects, writes the message, flushes and keeps the

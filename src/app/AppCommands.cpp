@@ -1,0 +1,51 @@
+// The application object's menu commands: About and the four Help pages.
+#include <QApplication>
+#include <QUrl>
+
+#include "App.h"
+#include "MainMenuBar.h"
+#include "platform/Dialogs.h"
+#include "platform/Settings.h"
+
+namespace {
+bool openPage(Settings::Key key)
+{
+    const QString address = Settings::value(key);
+    const QUrl url(address, QUrl::StrictMode);
+    if (address.isEmpty() || !url.isValid() || !Dialogs::instance().openUrl(url))
+        Dialogs::instance().message(QApplication::activeWindow(),
+                                    QStringLiteral("Could not open the page %1 in your web browser.").arg(address));
+    return true;
+}
+} // namespace
+
+void App::_ApplicationAddMenuHandlers()
+{
+    MainMenuBar *bar = MainMenuBar::instance();
+    bar->bind(QStringLiteral("AboutZEKUTV"), [this] { return AboutZEKUTV(); });
+    bar->bind(QStringLiteral("HelpZEKUFacebook"), [this] { return HelpZEKUFacebook(); });
+    bar->bind(QStringLiteral("HelpZEKUInstagram"), [this] { return HelpZEKUInstagram(); });
+    bar->bind(QStringLiteral("HelpZEKUTwitter"), [this] { return HelpZEKUTwitter(); });
+    bar->bind(QStringLiteral("HelpOnlineSupport"), [this] { return HelpOnlineSupport(); });
+}
+
+QString App::aboutText()
+{
+    return QStringLiteral("KestrovaTV version %1.%2.%3 build %4\n\n%5")
+        .arg(MajorVersion)
+        .arg(MinorVersion)
+        .arg(BugVersion)
+        .arg(NonReleaseVersion)
+        .arg(copyrightLine());
+}
+
+bool App::AboutZEKUTV()
+{
+    Dialogs::instance().message(QApplication::activeWindow(), aboutText());
+    return true;
+}
+
+bool App::HelpOnlineSupport() { return openPage(Settings::SupportUrl); }
+bool App::HelpZEKUFacebook() { return openPage(Settings::FacebookUrl); }
+bool App::HelpZEKUTwitter() { return openPage(Settings::TwitterUrl); }
+bool App::HelpZEKUInstagram() { return openPage(Settings::InstagramUrl); }

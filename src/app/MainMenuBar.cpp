@@ -1,0 +1,233 @@
+#include "MainMenuBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "App.h"
+
+QPointer<MainMenuBar> MainMenuBar::sInstance;
+
+namespace {
+QHash<QString, std::function<bool()>> &handlers()
+{
+    static QHash<QString, std::function<bool()>> table;
+    return table;
+}
+
+// The standard editing commands on a text field; "Delete" removes the
+// selection (the line field also the character after the cursor).
+template <class Edit, class Clear>
+bool runEdit(Edit *edit, const QString &command, Clear clear)
+{
+    if (command == QLatin1String("EditUndo"))
+        edit->undo();
+    else if (command == QLatin1String("EditCut"))
+        edit->cut();
+    else if (command == QLatin1String("EditCopy"))
+        edit->copy();
+    else if (command == QLatin1String("EditPaste"))
+        edit->paste();
+    else if (command == QLatin1String("EditClear"))
+        clear();
+    else if (command == QLatin1String("EditSelectAll"))
+        edit->selectAll();
+    else
+        return false;
+    return true;
+}
+
+template <class Edit>
+void removeSelection(Edit *edit)
+{
+    if (edit->isReadOnly())
+        return;
+    QTextCursor cursor = edit->textCursor();
+    cursor.removeSelectedText();
+    edit->setTextCursor(cursor);
+}
+
+// The command on the focused text field; false when no text field has focus.
+bool editFocused(const QString &command)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *line = qobject_cast<QLineEdit *>(focus))
+        return runEdit(line, command, [line] { line->del(); });
+    if (auto *text = qobject_cast<QTextEdit *>(focus))
+        return runEdit(text, command, [text] { removeSelection(text); });
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+        return runEdit(plain, command, [plain] { removeSelection(plain); });
+    return false;
+}
+} // namespace
+
+MainMenuBar *MainMenuBar::instance()
+{
+    if (!sInstance)
+        sInstance = new MainMenuBar;
+    return sInstance.data();
+}
+
+MainMenuBar::MainMenuBar() : QMenuBar(nullptr)
+{
+    setObjectName(QStringLiteral("MainMenuBar"));
+    FileMenu();
+    EditMenu();
+    HelpMenu();
+}
+
+MainMenuBar::~MainMenuBar() = default;
+
+QMenu *MainMenuBar::addNamedMenu(const QString &name, const QString &caption)
+{
+    QMenu *m = addMenu(caption);
+    m->setObjectName(name);
+    m->menuAction()->setObjectName(name);
+    return m;
+}
+
+QAction *MainMenuBar::addNamedItem(const QString &menuName, const QString &name, const QString &caption,
+                                   const QString &shortcut)
+{
+    QMenu *m = menu(menuName);
+    QAction *action = nullptr;
+    if (caption == QLatin1String("-")) {
+        action = m->addSeparator();
+    } else {
+        action = m->addAction(caption);
+        if (!shortcut.isEmpty())
+            action->setShortcut(QKeySequence(shortcut));
+        connect(action, &QAction::triggered, this, [this, name] { choose(name); });
+    }
+    action->setObjectName(name);
+    return action;
+}
+
+namespace {
+using ItemSpec = MainMenuBar::ItemSpec;
+
+const ItemSpec kFileItems[] = {
+    {"FileImportPlaylist", "Import Playlist...", ""},
+    {"FileExportPlaylist", "Export Playlist...", ""},
+    {"UntitledSeparator2", "-", ""},
+    {"FileSignOut", "Sign Out", ""},
+    {"UntitledSeparator1", "-", ""},
+    {"FileQuit", "E&xit", ""},
+};
+
+const ItemSpec kEditItems[] = {
+    {"EditUndo", "&Undo", "Ctrl+Z"},
+    {"EditSeparator1", "-", ""},
+    {"EditCut", "Cu&t", "Ctrl+X"},
+    {"EditCopy", "&Copy", "Ctrl+C"},
+    {"EditPaste", "&Paste", "Ctrl+V"},
+    {"EditClear", "&Delete", ""},
+    {"EditSeparator2", "-", ""},
+    {"EditSelectAll", "Select &All", "Ctrl+A"},
+};
+
+const ItemSpec kHelpItems[] = {
+    {"HelpOnlineSupport", "KestrovaTV Support", ""},
+    {"UntitledSeparator", "-", ""},
+    {"HelpZEKUFacebook", "Kestrova Facebook", ""},
+    {"HelpZEKUTwitter", "Kestrova Twitter", ""},
+    {"HelpZEKUInstagram", "Kestrova Instagram", ""},
+    {"UntitledSeparator0", "-", ""},
+    {"AboutZEKUTV", "About KestrovaTV", ""},
+};
+} // namespace
+
+template <std::size_t N>
+void MainMenuBar::buildMenu(const char *menuName, const char *caption, const ItemSpec (&items)[N])
+{
+    const QString name = QString::fromLatin1(menuName);
+    addNamedMenu(name, QString::fromLatin1(caption));
+    for (const ItemSpec &spec : items)
+        addNamedItem(name, QString::fromLatin1(spec.name), QString::fromLatin1(spec.caption),
+                     QString::fromLatin1(spec.shortcut));
+}
+
+void MainMenuBar::FileMenu()
+{
+    buildMenu("FileMenu", "&File", kFileItems);
+    item(QStringLiteral("FileQuit"))->setMenuRole(QAction::QuitRole);
+}
+
+void MainMenuBar::EditMenu() { buildMenu("EditMenu", "&Edit", kEditItems); }
+
+void MainMenuBar::HelpMenu()
+{
+    buildMenu("HelpMenu", "Help", kHelpItems);
+    item(QStringLiteral("AboutZEKUTV"))->setMenuRole(QAction::AboutRole);
+}
+
+QMenu *MainMenuBar::menu(const QString &name) const
+{
+    for (QAction *top : actions()) {
+        if (top->menu() && top->menu()->objectName() == name)
+            return top->menu();
+    }
+    return nullptr;
+}
+
+QAction *MainMenuBar::item(const QString &name) const
+{
+    for (QAction *top : actions()) {
+        if (top->objectName() == name)
+            return top;
+        if (QMenu *m = top->menu()) {
+            for (QAction *a : m->actions()) {
+                if (a->objectName() == name)
+                    return a;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void MainMenuBar::bind(const QString &name, std::function<bool()> handler)
+{
+    if (handler)
+        handlers().insert(name, std::move(handler));
+    else
+        handlers().remove(name);
+}
+
+void MainMenuBar::unbind(const QString &name) { handlers().remove(name); }
+
+bool MainMenuBar::invoke(const QString &name)
+{
+    auto it = handlers().constFind(name);
+    if (it == handlers().constEnd())
+        return false;
+    // A copy: the handler may rebind or unbind its own name.
+    std::function<bool()> handler = it.value();
+    return handler();
+}
+
+void MainMenuBar::choose(const QString &name)
+{
+    if (!invoke(name))
+        runOwnAction(name);
+}
+
+bool MainMenuBar::runOwnAction(const QString &name)
+{
+    if (name == QLatin1String("FileQuit")) {
+        // The windows close first (the main window keeps its geometry and
+        // playlist on the way), then the application ends.
+        QApplication::closeAllWindows();
+        if (App *application = qobject_cast<App *>(QCoreApplication::instance()))
+            application->requestQuit();
+        else
+            QCoreApplication::quit();
+        return true;
+    }
+    if (name.startsWith(QLatin1String("Edit")))
+        return editFocused(name);
+    return false;
+}

@@ -1,0 +1,131 @@
+#include "Autostart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QString>
+#include <QTextStream>
+
+namespace {
+
+QString configHome()
+{
+    // Only an absolute XDG_CONFIG_HOME counts; otherwise ~/.config.
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+QString autostartFolder() { return configHome() + QStringLiteral("/autostart"); }
+QString entryPath() { return autostartFolder() + QStringLiteral("/kestrovatv.desktop"); }
+
+void fail(std::wstring *error, const QString &text)
+{
+    if (error)
+        *error = text.toStdWString();
+}
+
+// The path as one quoted argument of an Exec line: the characters that are
+// special inside quotes get a backslash, then the string-level escapes of the
+// entry format apply (backslash doubled), and "%" is doubled so it is never
+// read as a field code.
+QString quotedExec(const QString &path)
+{
+    QString quoted;
+    for (QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    QString escaped;
+    for (QChar c : quoted) {
+        if (c == QLatin1Char('\\'))
+            escaped += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            escaped += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            escaped += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\t'))
+            escaped += QStringLiteral("\\t");
+        else if (c == QLatin1Char('%'))
+            escaped += QStringLiteral("%%");
+        else
+            escaped += c;
+    }
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+} // namespace
+
+bool Autostart::read(std::wstring &command, std::wstring *error)
+{
+    command.clear();
+    QFile file(entryPath());
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        fail(error, QStringLiteral("Could not read %1 (%2)").arg(file.fileName(), file.errorString()));
+        return false;
+    }
+    QTextStream in(&file);
+    bool inEntryGroup = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntryGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (inEntryGroup && line.startsWith(QLatin1String("Exec"))) {
+            const int eq = line.indexOf(QLatin1Char('='));
+            if (eq > 0 && line.left(eq).trimmed() == QLatin1String("Exec")) {
+                command = line.mid(eq + 1).trimmed().toStdWString();
+                return true;
+            }
+        }
+    }
+    return true;
+}
+
+bool Autostart::write(const std::wstring &executablePath, std::wstring *error)
+{
+    const QString folder = autostartFolder();
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        fail(error, QStringLiteral("Could not create the folder %1").arg(folder));
+        return false;
+    }
+    QSaveFile file(entryPath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail(error, QStringLiteral("Could not write %1 (%2)").arg(file.fileName(), file.errorString()));
+        return false;
+    }
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=KestrovaTV\n"
+                                         "Exec=%1\n"
+                                         "Terminal=false\n"
+                                         "X-GNOME-Autostart-enabled=true\n")
+                              .arg(quotedExec(QString::fromStdWString(executablePath)));
+    file.write(entry.toUtf8());
+    if (!file.commit()) {
+        fail(error, QStringLiteral("Could not write %1 (%2)").arg(file.fileName(), file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool Autostart::remove(std::wstring *error)
+{
+    QFile file(entryPath());
+    QFileInfo info(file.fileName());
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (!file.remove()) {
+        fail(error, QStringLiteral("Could not delete %1 (%2)").arg(file.fileName(), file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+std::wstring Autostart::location() { return entryPath().toStdWString(); }
