@@ -3,23 +3,32 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace PlaylistText {
 
 namespace {
-QString cleanCell(QString cell)
+bool isSeparator(QChar c) { return c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+
+void appendCell(QString &text, const QString &cell)
 {
-    for (QChar &c : cell) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            c = QLatin1Char(' ');
+    if (std::none_of(cell.cbegin(), cell.cend(), isSeparator)) {
+        text += cell;
+        return;
     }
-    return cell;
+    for (QChar c : cell)
+        text += isSeparator(c) ? QLatin1Char(' ') : c;
 }
 } // namespace
 
 QString fromRows(const QVector<QStringList> &rows)
 {
+    qsizetype size = 0;
+    for (const QStringList &row : rows)
+        for (const QString &cell : row)
+            size += cell.size() + 1;
     QString text;
+    text.reserve(size);
     for (int r = 0; r < rows.size(); ++r) {
         if (r > 0)
             text += QLatin1Char('\n');
@@ -27,7 +36,8 @@ QString fromRows(const QVector<QStringList> &rows)
         for (int c = 0; c < kCells; ++c) {
             if (c > 0)
                 text += QLatin1Char('\t');
-            text += cleanCell(row.value(c));
+            if (c < row.size())
+                appendCell(text, row.at(c));
         }
     }
     return text;
