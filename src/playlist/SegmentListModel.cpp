@@ -24,7 +24,9 @@ Qt::ItemFlags SegmentListModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Draggable so the view starts a drag from a row; where rows may go is
+    // the view's (it moves them itself, within the list only).
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
 }
 
 QString SegmentListModel::cell(int row, int column) const

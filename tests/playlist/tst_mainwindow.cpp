@@ -421,8 +421,9 @@ private slots:
         SegmentList *list = w->SegmentsList();
         for (int i = 1; i <= 4; ++i)
             list->AddRow(row(QStringLiteral("0"), QString::number(i)));
-        // Allowed until the list first loses the focus.
+        // Allowed until the list first loses the focus; rows can be picked up.
         QVERIFY(list->reorderAllowed());
+        QVERIFY(list->model()->flags(list->model()->index(0, 3)).testFlag(Qt::ItemIsDragEnabled));
         w->activateWindow();
         list->setFocus();
         QVERIFY(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
