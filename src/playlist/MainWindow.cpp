@@ -303,7 +303,6 @@ void MainWindow::CreateControls()
     mHelpCenterLabel->setBackdrop(Images::helpcenter());
     mHelpCenterLabel->setGeometry(1038, 2, 142, 30);
     anchor(mHelpCenterLabel, Qt::TopEdge | Qt::RightEdge);
-    mHelpCenterLabel->setCursor(Qt::PointingHandCursor);
     connect(mHelpCenterLabel, &Canvas::MouseDown, this, [this] { HelpCenterLabel_MouseDown(); });
 
     setTabOrder(mSegmentsList, mPlayButton);
