@@ -721,6 +721,39 @@ private slots:
         QCOMPARE(titles(w->SegmentsList()), QStringList{QStringLiteral("New")});
     }
 
+    void missingDocumentAtOpeningKeepsStoredPlaylist()
+    {
+        prefs()->Set(QStringLiteral("playlist"), QStringLiteral("1\told\t\tOld\t100"));
+        app()->FileToOpen = mDir.filePath(QStringLiteral("unplugged-stick.ktvp"));
+        MainWindow *w = openWindow();
+        QVERIFY(QTest::qWaitFor([&] { return app()->FileToOpen.isEmpty(); }, 1000));
+        QCOMPARE(titles(w->SegmentsList()), QStringList{QStringLiteral("Old")});
+        QVERIFY(mDialogs->messages.isEmpty());
+    }
+
+    void tenThousandRows()
+    {
+        QString text;
+        for (int i = 0; i < 10000; ++i)
+            text += QStringLiteral("%1\tsrc%2\t\tTitle %2\t%3\n").arg(i % 4).arg(i).arg(i % 101);
+        prefs()->Set(QStringLiteral("playlist"), text);
+        QElapsedTimer clock;
+        clock.start();
+        MainWindow *w = openWindow();
+        SegmentList *list = w->SegmentsList();
+        QCOMPARE(list->ListCount(), 10000);
+        list->setListIndex(9999);
+        QCOMPARE(w->VolumeSlider()->value(), 9999 % 101);
+        QCOMPARE(prefs()->Get(QStringLiteral("playlist")).toString(), list->text());
+        list->setFocus();
+        list->selectAll();
+        QCOMPARE(list->SelCount(), 10000);
+        QTest::keyClick(list, Qt::Key_Backspace);
+        QCOMPARE(list->ListCount(), 0);
+        QCOMPARE(prefs()->Get(QStringLiteral("playlist")).toString(), QString());
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    }
+
     // ---- commands ----------------------------------------------------------
 
     void addFile()
