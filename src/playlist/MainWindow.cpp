@@ -262,27 +262,27 @@ void MainWindow::CreateControls()
     mUpdateIcon->hide();
     anchor(mUpdateIcon, Qt::LeftEdge | Qt::BottomEdge);
 
-    struct ButtonSpec {
+    struct AddButton {
         AddPlaylistItemButton **button;
         const char *name;
         int top;
         QPixmap (*picture)();
     };
-    const ButtonSpec buttons[] = {
+    const AddButton buttons[] = {
         {&mAddEducationButton, "AddEducationButton", 192, &Images::AddPatientEducation},
         {&mAddGreetingButton, "AddGreetingButton", 152, &Images::AddGreetings},
         {&mAddMarketingButton, "AddMarketingButton", 232, &Images::AddPromotion},
         {&mAddYouTubeButton, "AddYouTubeButton", 272, &Images::AddYouTubeVideo},
         {&mAddFileButton, "AddFileButton", 312, &Images::AddYourOwnVideos},
     };
-    for (const ButtonSpec &spec : buttons) {
+    for (const AddButton &entry : buttons) {
         auto *button = new AddPlaylistItemButton(mContent);
-        button->setObjectName(QString::fromLatin1(spec.name));
-        button->setGeometry(0, spec.top, 264, 40);
+        button->setObjectName(QString::fromLatin1(entry.name));
+        button->setGeometry(0, entry.top, 264, 40);
         anchor(button, Qt::LeftEdge | Qt::TopEdge);
-        QPixmap (*picture)() = spec.picture;
+        QPixmap (*picture)() = entry.picture;
         connect(button, &AddPlaylistItemButton::Open, button, [button, picture] { button->setIcon(picture()); });
-        *spec.button = button;
+        *entry.button = button;
     }
     connect(mAddFileButton, &AddPlaylistItemButton::MouseDown, this, [this] { AddFile(); });
 
