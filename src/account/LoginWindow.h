@@ -1,10 +1,65 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The picture shown by the sign-in window's logo area, drawn at its top left.
+class LogoCanvas : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LogoCanvas(QWidget *parent = nullptr);
+    void setBackdrop(const QPixmap &picture);
+    QPixmap backdrop() const { return mBackdrop; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPixmap mBackdrop;
+};
+
+// The sign-in window: e-mail address and password, handed to the connection
+// window, which signs in.
 class LoginWindow : public QWidget
 {
     Q_OBJECT
 public:
     explicit LoginWindow(QWidget *parent = nullptr);
+
+    QPushButton *ConnectButton() const { return mConnectButton; }
+    QLineEdit *UserField() const { return mUserField; }
+    QLineEdit *PasswordField() const { return mPasswordField; }
+    QLabel *Label1() const { return mLabel1; }
+    QLabel *Label2() const { return mLabel2; }
+    LogoCanvas *Canvas1() const { return mCanvas1; }
+    QLabel *VersionLabel() const { return mVersionLabel; }
+    QPushButton *PushButton1() const { return mPushButton1; }
+
+    void ConnectButton_Action();
+    void VersionLabel_Open();
+    void PushButton1_Action();
+    void Event_Open();
+
+    // Background colour behind the picture.
+    static QColor backgroundColour() { return QColor(0x33, 0x33, 0x33); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QPushButton *mConnectButton;
+    QLineEdit *mUserField;
+    QLineEdit *mPasswordField;
+    QLabel *mLabel1;
+    QLabel *mLabel2;
+    LogoCanvas *mCanvas1;
+    QLabel *mVersionLabel;
+    QPushButton *mPushButton1;
+    bool mOpened = false;
 };

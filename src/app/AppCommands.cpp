@@ -31,12 +31,7 @@ void App::_ApplicationAddMenuHandlers()
 
 QString App::aboutText()
 {
-    return QStringLiteral("KestrovaTV version %1.%2.%3 build %4\n\n%5")
-        .arg(MajorVersion)
-        .arg(MinorVersion)
-        .arg(BugVersion)
-        .arg(NonReleaseVersion)
-        .arg(copyrightLine());
+    return QStringLiteral("KestrovaTV version ") + versionText() + QStringLiteral("\n\n") + copyrightLine();
 }
 
 bool App::AboutZEKUTV()

@@ -74,7 +74,8 @@ HttpRequest *HttpRequest::send(QObject *owner, const QByteArray &method, const Q
     QNetworkRequest req(url);
     req.setSslConfiguration(tls());
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // The manager has no cache, so nothing is ever served from one; asking for
+    // AlwaysNetwork would only add Cache-Control and Pragma headers.
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     for (const auto &h : headers)
         req.setRawHeader(h.first, h.second);

@@ -54,6 +54,8 @@ public:
     // The same with every field of a script object (headers, close, ...).
     void scriptObject(const QJsonObject &script);
     // Requests of that method and path are answered by closing the connection.
+    // Qt's client sends a request once more when a reused connection closes
+    // under it, so a count of 1 may end in the default answer.
     void scriptClose(const QByteArray &method, const QString &path, int times = -1);
     void resetScripts();
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+#include "platform/Dialogs.h"
+#include "platform/Shared.h"
+
+// Records that a window of the program came on screen (the dialog log of a
+// watched run lists it by title).
+inline void noteOpened(QWidget *window)
+{
+    if (window)
+        Dialogs::instance().noteWindow(window->windowTitle());
+}
+
+// Shows the one instance of a window class: creates it when none lives, else
+// brings the open one forward.
+template <class T>
+T *openWindow()
+{
+    const bool existed = existing<T>() != nullptr;
+    T *window = shared<T>();
+    if (existed) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    noteOpened(window);
+    return window;
+}

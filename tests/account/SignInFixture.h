@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include "RecordingDialogs.h"
+#include "StandinService.h"
+#include "account/UserAuthenticator.h"
+#include "app/ModernPreferences.h"
+#include "platform/SecretStore.h"
+
+// What the in-process sign-in tests share: the stand-in service over real
+// HTTPS, secrets in memory, dialogs answered and recorded.
+namespace SignInFixture {
+
+inline void closeAllWindows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A fresh preferences store and sign-in state.
+inline void freshState(MemorySecretStore &secrets)
+{
+    closeAllWindows();
+    secrets.entries.clear();
+    ModernPreferences::Initialise(QStringLiteral("KestrovaTV"));
+    ModernPreferences::Preferences()->Load();
+    UserAuthenticator::AuthAttempts = 0;
+    UserAuthenticator::UserAccount.clear();
+    UserAuthenticator::Password.clear();
+}
+
+inline QVariant pref(const char *key) { return ModernPreferences::Preferences()->Get(QString::fromLatin1(key)); }
+inline void setPref(const char *key, const QVariant &v) { ModernPreferences::Preferences()->Set(QString::fromLatin1(key), v); }
+
+// Waits until the program asks to quit; false when the bound passes first.
+// Runs the application's own event loop, which the program's quit request
+// ends with code 0 (and which leaves the application able to run again).
+inline bool waitForQuit(int timeoutMs)
+{
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+    bound.start(timeoutMs);
+    return QApplication::exec() == 0;
+}
+
+} // namespace SignInFixture

@@ -1,0 +1,234 @@
+// The real program signing in against the stand-in service, watched from
+// outside: the windows it opens and the messages it shows (its dialog log),
+// what it sent (the service's log), and what it keeps (the preferences file
+// and the session keychain).
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "Isolation.h"
+#include "ProgramRun.h"
+#include "StandinService.h"
+#include "platform/SecretStore.h"
+
+namespace {
+const QString kLicence = QStringLiteral("KestrovaTV End User License Agreement");
+const QString kSignIn = QStringLiteral("KestrovaTV");
+const QString kConnecting = QStringLiteral("Connecting to Kestrova...");
+const QString kSignedIn = QStringLiteral("KestrovaTV for Demo Dental Practice");
+const QString kNotJson =
+    QStringLiteral("Could not connect to Kestrova server. Please check your Internet connection and try again.");
+const QString kApp = QStringLiteral("KestrovaTV");
+
+QString prefsFile(const QString &root) { return root + QStringLiteral("/home/.local/share/KestrovaTV/KestrovaTV.prefs"); }
+
+QJsonObject readPrefs(const QString &root)
+{
+    QFile f(prefsFile(root));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+void writePrefs(const QString &root, const QJsonObject &prefs)
+{
+    QDir().mkpath(QFileInfo(prefsFile(root)).path());
+    QFile f(prefsFile(root));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(prefs).toJson());
+}
+
+// The session keychain, as the program sees it.
+QString secret(const char *key)
+{
+    QString value;
+    SecretStore::ReadStatus s = SecretStore::instance().read(kApp, QString::fromLatin1(key), &value, 5000);
+    return s == SecretStore::ReadStatus::Found ? value : QStringLiteral("<none>");
+}
+
+void storeSecrets(const QString &access, const QString &refresh)
+{
+    SecretStore::instance().write(kApp, QStringLiteral("access_token"), access);
+    SecretStore::instance().write(kApp, QStringLiteral("refresh_token"), refresh);
+    SecretStore::instance().flush(10000);
+}
+
+void clearSecrets()
+{
+    SecretStore::instance().remove(kApp, QStringLiteral("access_token"));
+    SecretStore::instance().remove(kApp, QStringLiteral("refresh_token"));
+    SecretStore::instance().flush(10000);
+}
+
+QStringList windowLines(const ProgramRun &run) { return run.dialogLines().filter(QRegularExpression(QStringLiteral("^window\t"))); }
+} // namespace
+
+class TestE2ESignIn : public QObject
+{
+    Q_OBJECT
+
+    StandinService mService;
+
+    QProcessEnvironment environment(const QTemporaryDir &root)
+    {
+        QProcessEnvironment env = programEnvironment(root.path());
+        mService.applyToProcess(env);
+        return env;
+    }
+
+    // A program that signed in before: the licence accepted, tokens stored.
+    QPair<QString, QString> signedInBefore(const QTemporaryDir &root)
+    {
+        QPair<QString, QString> tokens = mService.issueTokens();
+        storeSecrets(tokens.first, tokens.second);
+        writePrefs(root.path(), {{QStringLiteral("eula_agree"), true}, {QStringLiteral("name"), QStringLiteral("Demo Dental Practice")}});
+        return tokens;
+    }
+
+    void expectEndsWithMessage(ProgramRun &run, const QString &text)
+    {
+        QVERIFY(run.waitForLine(QStringLiteral("message"), text));
+        QVERIFY(run.waitForFinished());
+        QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process().exitCode(), 0);
+        QVERIFY(!windowLines(run).contains(QStringLiteral("window\t") + kSignIn));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(mService.start(), qPrintable(mService.lastError())); }
+
+    void init()
+    {
+        mService.resetScripts();
+        mService.clearLog();
+        clearSecrets();
+    }
+
+    void cleanupTestCase() { clearSecrets(); }
+
+    void firstRunShowsTheLicenceThenSignIn()
+    {
+        QTemporaryDir root;
+        QProcessEnvironment env = environment(root);
+        {
+            ProgramRun run(env);
+            run.start();
+            QVERIFY(run.waitForLine(QStringLiteral("window"), kLicence));
+            QTest::qWait(300);
+            QCOMPARE(windowLines(run).size(), 1);
+            QVERIFY(mService.requests().isEmpty());
+        }
+        // Once accepted (stored), the next start asks for the account.
+        writePrefs(root.path(), {{QStringLiteral("eula_agree"), true}});
+        QFile::remove(env.value(QStringLiteral("KESTROVATV_DIALOG_LOG")));
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kSignIn));
+        QTest::qWait(300);
+        QCOMPARE(windowLines(run), QStringList{QStringLiteral("window\t") + kSignIn});
+        QVERIFY(mService.requests().isEmpty());
+    }
+
+    void storedTokensOpenTheMainWindow()
+    {
+        QTemporaryDir root;
+        auto tokens = signedInBefore(root);
+        ProgramRun run(environment(root));
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kSignedIn));
+        QCOMPARE(windowLines(run), (QStringList{QStringLiteral("window\t") + kConnecting, QStringLiteral("window\t") + kSignedIn}));
+        QList<StandinRequest> log = mService.requests();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].path, QStringLiteral("/api/user-zekutv"));
+        QCOMPARE(log[0].header("Authorization"), "Bearer " + tokens.first.toUtf8());
+        QList<QByteArray> names = log[0].headerNames();
+        QVERIFY(names.indexOf("Accept") >= 0 && names.indexOf("Accept") < names.indexOf("Authorization"));
+        QCOMPARE(secret("access_token"), tokens.first);
+        QVERIFY(QTest::qWaitFor([&] { return readPrefs(root.path()).value("name").toString() == QLatin1String("Demo Dental Practice"); }, 5000));
+        QFile file(prefsFile(root.path()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains(tokens.first.toUtf8()));
+    }
+
+    void expiredAccessTokenIsRefreshedOnce()
+    {
+        QTemporaryDir root;
+        auto tokens = signedInBefore(root);
+        mService.expireAccessTokens();
+        ProgramRun run(environment(root));
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kSignedIn));
+        QList<StandinRequest> log = mService.requests();
+        QCOMPARE(log.size(), 3);
+        QCOMPARE(log[1].path, QStringLiteral("/oauth/token"));
+        QVERIFY(log[1].body.startsWith("grant_type=refresh_token&client_id=2&client_secret="));
+        QVERIFY(log[1].body.endsWith("&refresh_token=" + tokens.second.toUtf8() + "&scope=*"));
+        QCOMPARE(log[1].header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        // The new tokens are the ones sent with the second check, and kept.
+        const QByteArray second = log[2].header("Authorization");
+        QVERIFY(second != "Bearer " + tokens.first.toUtf8());
+        QVERIFY(QTest::qWaitFor([&] { return "Bearer " + secret("access_token").toUtf8() == second; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return secret("refresh_token") != tokens.second; }, 5000));
+        QVERIFY(secret("refresh_token") != QLatin1String("<none>"));
+    }
+
+    void refusedRefreshClearsTheSignIn()
+    {
+        QTemporaryDir root;
+        signedInBefore(root);
+        mService.expireAccessTokens();
+        mService.revokeRefreshTokens();
+        ProgramRun run(environment(root));
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kSignIn));
+        QTest::qWait(200);
+        QVERIFY(run.dialogLines().filter(QRegularExpression(QStringLiteral("^message\t"))).isEmpty());
+        QCOMPARE(mService.requests().size(), 2);
+        QVERIFY(QTest::qWaitFor([] { return secret("access_token") == QLatin1String("<none>"); }, 5000));
+        QCOMPARE(secret("refresh_token"), QStringLiteral("<none>"));
+        QVERIFY(QTest::qWaitFor([&] {
+            QJsonObject p = readPrefs(root.path());
+            return p.contains("name") && p.value("name").isNull();
+        }, 5000));
+        QCOMPARE(run.process().state(), QProcess::Running);
+    }
+
+    void brokenServerEndsTheProgram_data()
+    {
+        QTest::addColumn<bool>("closeConnection");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("html error page") << false << kNotJson;
+        QTest::newRow("connection closed") << true << QStringLiteral("Connection closed");
+    }
+
+    void brokenServerEndsTheProgram()
+    {
+        QFETCH(bool, closeConnection);
+        QFETCH(QString, message);
+        QTemporaryDir root;
+        auto tokens = signedInBefore(root);
+        if (closeConnection)
+            mService.scriptClose("GET", QStringLiteral("/api/user-zekutv"));
+        else
+            mService.script("GET", QStringLiteral("/api/user-zekutv"), 500,
+                            "<!DOCTYPE html><html><head><title>Server Error</title></head><body>500</body></html>");
+        ProgramRun run(environment(root));
+        run.start();
+        expectEndsWithMessage(run, message);
+        QCOMPARE(secret("access_token"), tokens.first);
+        QCOMPARE(secret("refresh_token"), tokens.second);
+        QCOMPARE(readPrefs(root.path()).value("name").toString(), QStringLiteral("Demo Dental Practice"));
+        QVERIFY(readPrefs(root.path()).value("eula_agree").toBool());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    isolateTestProcess();
+    QApplication app(argc, argv);
+    TestE2ESignIn test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_e2e_signin.moc"

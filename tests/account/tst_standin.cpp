@@ -1,0 +1,188 @@
+// The stand-in service itself: default answers, scripts, the request log,
+// delays that block no one, keep-alive.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSslSocket>
+#include <QtTest>
+
+#include "StandinService.h"
+#include "platform/Http.h"
+
+class TestStandin : public QObject
+{
+    Q_OBJECT
+
+    StandinService mService;
+
+    HttpRequest::Result get(const QString &path, const HttpRequest::Headers &headers = {})
+    {
+        return HttpRequest::sendAndWait("GET", QUrl(QStringLiteral("https://%1%2").arg(mService.host(), path)), headers,
+                                        {}, 10000);
+    }
+    HttpRequest::Result post(const QString &path, const QByteArray &body)
+    {
+        return HttpRequest::sendAndWait("POST", QUrl(QStringLiteral("https://%1%2").arg(mService.host(), path)),
+                                        {{"Content-Type", "application/x-www-form-urlencoded"}}, body, 10000);
+    }
+    static QJsonObject object(const HttpRequest::Result &r) { return QJsonDocument::fromJson(r.body).object(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(mService.start(), qPrintable(mService.lastError()));
+        mService.applyInProcess();
+    }
+
+    void init()
+    {
+        mService.resetScripts();
+        mService.clearLog();
+        mService.setAccount(QString(), QString(), QStringLiteral("Demo Dental Practice"));
+    }
+
+    void unknownPathIsNotFound()
+    {
+        HttpRequest::Result r = get(QStringLiteral("/api/nothing-here"));
+        QVERIFY2(r.answered, qPrintable(r.error));
+        QCOMPARE(r.status, 404);
+        QCOMPARE(object(r).value("error").toString(), QStringLiteral("not found"));
+    }
+
+    void tokensAndAccount()
+    {
+        HttpRequest::Result t = post(QStringLiteral("/oauth/token"),
+                                     "grant_type=password&client_id=2&client_secret=s&username=a%40b&password=p+q&scope=*");
+        QCOMPARE(t.status, 200);
+        QJsonObject tokens = object(t);
+        QCOMPARE(tokens.value("token_type").toString(), QStringLiteral("Bearer"));
+        QCOMPARE(tokens.value("expires_in").toInt(), 3600);
+        const QByteArray access = tokens.value("access_token").toString().toUtf8();
+        QVERIFY(!access.isEmpty());
+        HttpRequest::Result u = get(QStringLiteral("/api/user-zekutv"), {{"Authorization", "Bearer " + access}});
+        QCOMPARE(u.status, 200);
+        QCOMPARE(object(u).value("name").toString(), QStringLiteral("Demo Dental Practice"));
+
+        // A refresh token works once.
+        const QByteArray refresh = "grant_type=refresh_token&client_id=2&client_secret=s&refresh_token=" +
+                                   tokens.value("refresh_token").toString().toUtf8() + "&scope=*";
+        QCOMPARE(post(QStringLiteral("/oauth/token"), refresh).status, 200);
+        HttpRequest::Result again = post(QStringLiteral("/oauth/token"), refresh);
+        QVERIFY(object(again).value("access_token").isUndefined());
+        QVERIFY(!object(again).value("error").toString().isEmpty());
+
+        mService.expireAccessTokens();
+        u = get(QStringLiteral("/api/user-zekutv"), {{"Authorization", "Bearer " + access}});
+        QCOMPARE(u.status, 401);
+        QCOMPARE(object(u).value("error").toString(), QStringLiteral("Unauthenticated."));
+    }
+
+    void configuredAccountRefusesOthers()
+    {
+        mService.setAccount(QStringLiteral("a@b"), QStringLiteral("p q"), QStringLiteral("X"));
+        QJsonObject wrong = object(post(QStringLiteral("/oauth/token"),
+                                        "grant_type=password&client_id=2&client_secret=s&username=a%40b&password=p&scope=*"));
+        QCOMPARE(wrong.value("error").toString(), QStringLiteral("invalid_grant"));
+        QVERIFY(!wrong.contains("access_token"));
+        QJsonObject right = object(post(QStringLiteral("/oauth/token"),
+                                        "grant_type=password&client_id=2&client_secret=s&username=a%40b&password=p+q&scope=*"));
+        QVERIFY(!right.value("access_token").toString().isEmpty());
+    }
+
+    void scriptsAnswerTheirCountThenTheDefault()
+    {
+        mService.script("GET", QStringLiteral("/api/x"), 503, "<html>down</html>", 0, 2);
+        mService.script("", QStringLiteral("/api/x"), 200, R"({"then":1})", 0, 1);
+        QCOMPARE(get(QStringLiteral("/api/x")).status, 503);
+        QCOMPARE(get(QStringLiteral("/api/x?q=1")).body, QByteArray("<html>down</html>")); // query ignored
+        QCOMPARE(get(QStringLiteral("/api/x")).status, 200);
+        QCOMPARE(get(QStringLiteral("/api/x")).status, 404);
+        // A method that does not fit and a script path with a query.
+        mService.script("POST", QStringLiteral("/api/y"), 201, "{}");
+        mService.script("GET", QStringLiteral("/api/y?id=7"), 202, "{}");
+        QCOMPARE(get(QStringLiteral("/api/y")).status, 404);
+        QCOMPARE(get(QStringLiteral("/api/y?id=7")).status, 202);
+        QCOMPARE(get(QStringLiteral("/api/y?id=8")).status, 404);
+        mService.resetScripts();
+        QCOMPARE(get(QStringLiteral("/api/y?id=7")).status, 404);
+    }
+
+    void logKeepsHeaderOrderAndBody()
+    {
+        HttpRequest::Result r = HttpRequest::sendAndWait(
+            "POST", QUrl(QStringLiteral("https://%1/api/log?x=1").arg(mService.host())),
+            {{"Zeta", "1"}, {"Alpha", "2"}, {"Middle", "3"}}, QByteArray("\x00\xffraw", 5), 10000);
+        QVERIFY(r.answered);
+        QList<StandinRequest> log = mService.requests();
+        QCOMPARE(log.size(), 1); // control requests are not logged
+        QCOMPARE(log[0].method, QByteArray("POST"));
+        QCOMPARE(log[0].path, QStringLiteral("/api/log?x=1"));
+        QCOMPARE(log[0].body, QByteArray("\x00\xffraw", 5));
+        QList<QByteArray> names = log[0].headerNames();
+        QVERIFY(names.indexOf("Zeta") < names.indexOf("Alpha"));
+        QVERIFY(names.indexOf("Alpha") < names.indexOf("Middle"));
+        mService.clearLog();
+        QVERIFY(mService.requests().isEmpty());
+    }
+
+    // A delayed answer holds up neither other connections nor the log.
+    void delayBlocksNoOne()
+    {
+        mService.script("GET", QStringLiteral("/slow"), 200, "{}", 1500);
+        QObject owner;
+        bool slowDone = false;
+        HttpRequest *slow = HttpRequest::send(&owner, "GET", QUrl(QStringLiteral("https://%1/slow").arg(mService.host())));
+        connect(slow, &HttpRequest::answered, &owner, [&] { slowDone = true; });
+        QVERIFY(QTest::qWaitFor([&] { return mService.requests(QStringLiteral("/slow")).size() == 1; }, 5000));
+        QElapsedTimer clock;
+        clock.start();
+        HttpRequest::Result fast = get(QStringLiteral("/fast"));
+        QVERIFY(fast.answered);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!slowDone);
+        QVERIFY(QTest::qWaitFor([&] { return slowDone; }, 5000));
+    }
+
+    void closeScriptDropsTheConnection()
+    {
+        // Unlimited: the client sends a request again once when a reused
+        // connection closes under it.
+        mService.scriptClose("GET", QStringLiteral("/drop"));
+        HttpRequest::Result r = get(QStringLiteral("/drop"));
+        QVERIFY(!r.answered);
+        QVERIFY(!r.error.isEmpty());
+        mService.resetScripts();
+        QCOMPARE(get(QStringLiteral("/drop")).status, 404);
+    }
+
+    // Two requests on one connection, and a bad request answered and closed.
+    void keepAliveAndBadRequests()
+    {
+        QSslSocket s;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(mService.caFile()));
+        s.setSslConfiguration(tls);
+        s.connectToHostEncrypted(QStringLiteral("localhost"), quint16(mService.port()));
+        QVERIFY(s.waitForEncrypted(5000));
+        s.write("GET /a HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\nHost: x\r\n\r\n");
+        QByteArray data;
+        QVERIFY(QTest::qWaitFor([&] {
+            s.waitForReadyRead(50);
+            data += s.readAll();
+            return data.count("HTTP/1.1 404") == 2;
+        }, 5000));
+        QCOMPARE(s.state(), QAbstractSocket::ConnectedState);
+        s.write("NONSENSE\r\n\r\n");
+        data.clear();
+        QVERIFY(QTest::qWaitFor([&] {
+            s.waitForReadyRead(50);
+            data += s.readAll();
+            return s.state() != QAbstractSocket::ConnectedState;
+        }, 5000));
+        QVERIFY(data.startsWith("HTTP/1.1 400"));
+        QCOMPARE(mService.requests().size(), 2);
+    }
+};
+
+QTEST_MAIN(TestStandin)
+#include "tst_standin.moc"
