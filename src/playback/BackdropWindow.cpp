@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <cmath>
-#include <limits>
 
 #include "platform/Clock.h"
 #include "platform/KeyState.h"
@@ -13,6 +12,7 @@
 #include "platform/Shared.h"
 #include "playlist/MainWindow.h"
 #include "playlist/SegmentList.h"
+#include "playlist/Val.h"
 
 namespace {
 QSize screen0Size()
@@ -55,53 +55,6 @@ BackdropWindow::~BackdropWindow()
 {
     if (mPointerHidden)
         QGuiApplication::restoreOverrideCursor();
-}
-
-double BackdropWindow::cellValue(const QString &text)
-{
-    int i = 0;
-    const int n = text.size();
-    while (i < n && text.at(i).isSpace())
-        ++i;
-    int start = i;
-    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
-        ++i;
-    int digits = 0;
-    while (i < n && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'))
-        ++i, ++digits;
-    if (i < n && text.at(i) == QLatin1Char('.')) {
-        ++i;
-        while (i < n && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return 0.0;
-    // An exponent counts only when digits follow it.
-    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
-        int j = i + 1;
-        if (j < n && (text.at(j) == QLatin1Char('-') || text.at(j) == QLatin1Char('+')))
-            ++j;
-        int expDigits = 0;
-        while (j < n && text.at(j) >= QLatin1Char('0') && text.at(j) <= QLatin1Char('9'))
-            ++j, ++expDigits;
-        if (expDigits > 0)
-            i = j;
-    }
-    bool ok = false;
-    double value = text.mid(start, i - start).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
-}
-
-qint64 BackdropWindow::truncatedVolume(const QString &text)
-{
-    double value = std::trunc(cellValue(text));
-    // Keep the conversion defined for absurd cells; the player clamps anyway.
-    constexpr double limit = 9.0e18;
-    if (value > limit)
-        return qint64(limit);
-    if (value < -limit)
-        return -qint64(limit);
-    return qint64(value);
 }
 
 void BackdropWindow::Event_Open()
@@ -148,11 +101,11 @@ void BackdropWindow::NextSegmentTimer_Action()
 
     const int row = int(CurrentSegment);
     // 2. Kind, compared for exact equality.
-    const double kind = cellValue(list->Cell(row, 0));
+    const double kind = Val(list->Cell(row, 0));
     if (kind != 0.0 && kind != 1.0 && kind != 2.0 && kind != 3.0)
         return; // no container: black, waiting on this row for a skip or Escape
     const QString source = list->Cell(row, 1);
-    const qint64 volume = truncatedVolume(list->Cell(row, 4));
+    const qint64 volume = ValInt(list->Cell(row, 4));
     const QSize screen0 = screen0Size();
 
     // 3. The container of the kind, filled and started in the order its

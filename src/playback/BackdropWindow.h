@@ -33,12 +33,6 @@ public:
     ModeTimer *NextSegmentTimer() const { return mNextSegmentTimer; }
     ModeTimer *KeyDownTimer() const { return mKeyDownTimer; }
 
-    // The numeric value of a cell: the decimal number the text starts with,
-    // 0 when it starts with none.
-    static double cellValue(const QString &text);
-    // The volume handed to a container: the number with its fraction cut off.
-    static qint64 truncatedVolume(const QString &text);
-
     void NextSegmentTimer_Action();
     void KeyDownTimer_Action();
 

@@ -1,5 +1,6 @@
 #include "PlayerContainer.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QResizeEvent>
 
@@ -63,4 +64,10 @@ bool PlayerContainer::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void PlayerContainer::closeEvent(QCloseEvent *event)
+{
+    Close();
+    event->accept();
 }

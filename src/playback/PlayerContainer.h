@@ -33,6 +33,8 @@ protected:
     // Work of the subclass when it closes: stop its timers and player.
     virtual void Event_Closing() {}
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // QWidget::close() on a container is its Close().
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     bool mClosed = false;

@@ -432,6 +432,8 @@ void TestBackdrop::playlistReplacedDuringPlayback()
     QStringList lines;
     for (int i = 0; i < newRows; ++i)
         lines << row(QStringLiteral("0"), missing(QStringLiteral("new%1.mp4").arg(i))).join(QLatin1Char('\t'));
+    // As a document handed to the running program replaces the playlist.
+    main->SegmentsList()->RemoveAllRows();
     main->SegmentsList()->setText(lines.join(QLatin1Char('\n')));
 
     advanceClock(11);

@@ -403,6 +403,15 @@ void TestFileContainer::closingTwiceIsHarmless()
     QCOMPARE(c->StatusCheckTimer()->mode(), ModeTimer::Off);
     QVERIFY(QTest::qWaitFor(containersGone, 1000));
     QVERIFY(!c);
+
+    // A holder may close it the way it closes any widget.
+    QPointer<FileContainer> d = preview(urlForm(mClip));
+    QVERIFY(QTest::qWaitFor([&] { return d->MovieStatus == MovieContainer::Playing; }, 3000));
+    d->close();
+    QVERIFY(d->isClosed());
+    QVERIFY(!d->MoviePlayer1()->isPlaying());
+    QVERIFY(QTest::qWaitFor(containersGone, 1000));
+    QVERIFY(!d);
 }
 
 QTEST_MAIN(TestFileContainer)
