@@ -14,8 +14,8 @@
 #include "PlaybackFixture.h"
 #include "ProgramRun.h"
 #include "StandinService.h"
+#include "StoredTokens.h"
 #include "XKeys.h"
-#include "app/ModernPreferences.h"
 
 using namespace PlaybackFixture;
 
@@ -123,14 +123,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        // The program moved the tokens into the session's keychain: clear them.
-        ModernPreferences::Initialise(QStringLiteral("KestrovaTV"));
-        ModernPreferences::Prefs *prefs = ModernPreferences::Preferences();
-        prefs->Load();
-        prefs->Set(QStringLiteral("access_token"), QVariant());
-        prefs->Set(QStringLiteral("refresh_token"), QVariant());
-        prefs->Save();
-        ModernPreferences::Reset();
+        // The programs moved the tokens into the session's keychain.
+        clearStoredTokens();
         mService.stop();
     }
 };
