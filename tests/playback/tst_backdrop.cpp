@@ -73,6 +73,7 @@ private slots:
     void playlistReplacedDuringPlayback_data();
     void playlistReplacedDuringPlayback();
     void playlistEmptiedDuringPlayback();
+    void playButtonStartsFromTheFirstRow();
 
 private:
     void press(QWidget *w, Qt::Key key) { QTest::keyPress(w, key); }
@@ -453,6 +454,23 @@ void TestBackdrop::playlistEmptiedDuringPlayback()
     advanceClock(11);
     QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 1000));
     QVERIFY(main->isVisible());
+}
+
+void TestBackdrop::playButtonStartsFromTheFirstRow()
+{
+    MainWindow *main = mainWindowWith({row(QStringLiteral("0"), urlForm(mRed)), row(QStringLiteral("0"), urlForm(mGreen))});
+    main->show();
+    main->SegmentsList()->setListIndex(1);
+    main->PlayButton_Action();
+    QVERIFY(!main->isVisible());
+    QCOMPARE(main->SegmentsList()->ListIndex(), -1);
+    BackdropWindow *backdrop = existing<BackdropWindow>();
+    QVERIFY(backdrop && backdrop->isVisible());
+    FileContainer *c = nextFileContainer(backdrop, nullptr);
+    QVERIFY(c);
+    QCOMPARE(backdrop->CurrentSegment, qint64(0));
+    QCOMPARE(c->FilePath, urlForm(mRed));
+    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 3000));
 }
 
 QTEST_MAIN(TestBackdrop)
