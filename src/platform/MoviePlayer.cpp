@@ -138,10 +138,14 @@ void MoviePlayer::resizeEvent(QResizeEvent *event)
 void MoviePlayer::onFrame()
 {
     ++mFrames;
-    if (mRunning && !mPlayReported) {
-        mPlayReported = true;
-        emit Play();
-    }
+    if (mRunning && !mPlayReported)
+        reportPlay();
+}
+
+void MoviePlayer::reportPlay()
+{
+    mPlayReported = true;
+    emit Play();
 }
 
 void MoviePlayer::onMediaStatus(int status)
@@ -149,6 +153,12 @@ void MoviePlayer::onMediaStatus(int status)
     if (!mRunning)
         return;
     if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
+        // A sound shorter than one look of the watch still played.
+        if (status == QMediaPlayer::EndOfMedia && !mPlayReported && mPlayer->position() > 0 && !mPlayer->hasVideo()) {
+            reportPlay();
+            if (!mRunning)
+                return;
+        }
         mPlayer->stop();
         finish();
     }
@@ -178,15 +188,14 @@ void MoviePlayer::watch()
     }
     qint64 position = mPlayer->position();
     if (position != mLastPosition) {
-        if (mLastPosition >= 0 && !mPlayReported && !mPlayer->hasVideo()) {
-            // A movie without picture: moving sound is playing.
-            mPlayReported = true;
-            emit Play();
-            if (!mRunning)
-                return;
-        }
         mLastPosition = position;
         mSinceMove.start();
+    }
+    if (!mPlayReported && position > 0 && !mPlayer->hasVideo()) {
+        // A movie without picture: moving sound is playing.
+        reportPlay();
+        if (!mRunning)
+            return;
     }
     // The whole movie has been presented. The backend's own end report can
     // trail by a second or two while the sound output drains; the movie is
@@ -198,7 +207,8 @@ void MoviePlayer::watch()
         return;
     }
 
-    if (!mPlayReported && mSinceStart.elapsed() >= gNoFrameMs && mRestarts < kMaxRestarts) {
+    // A start that has shown nothing and not moved at all is stuck.
+    if (!mPlayReported && position <= 0 && mSinceStart.elapsed() >= gNoFrameMs && mRestarts < kMaxRestarts) {
         ++mRestarts;
         mPlayer->stop();
         mPlayer->play();

@@ -61,6 +61,7 @@ protected:
 
 private:
     void onFrame();
+    void reportPlay();
     void onMediaStatus(int status);
     void onError(int error, const QString &text);
     void watch();

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "PlaybackFixture.h"
+#include "PrivateDisplay.h"
 #include "platform/Clock.h"
 #include "platform/KeyState.h"
 #include "platform/ModeTimer.h"
@@ -473,5 +474,11 @@ void TestBackdrop::playButtonStartsFromTheFirstRow()
     QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 3000));
 }
 
-QTEST_MAIN(TestBackdrop)
+int main(int argc, char *argv[])
+{
+    PrivateDisplay::start(); // the test reads the screen
+    QApplication app(argc, argv);
+    TestBackdrop test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_backdrop.moc"

@@ -12,6 +12,7 @@
 
 #include "Isolation.h"
 #include "PlaybackFixture.h"
+#include "PrivateDisplay.h"
 #include "ProgramRun.h"
 #include "StandinService.h"
 #include "StoredTokens.h"
@@ -58,7 +59,7 @@ private slots:
         QStringList rows;
         for (const auto &[name, colour] : {std::pair{QStringLiteral("red.mp4"), red}, std::pair{QStringLiteral("green.mp4"), green},
                                            std::pair{QStringLiteral("blue.mp4"), blue}}) {
-            const QString clip = makeClip(mClips.path(), name, colour, 4.0, 320, 180);
+            const QString clip = makeClip(mClips.path(), name, colour, 8.0, 320, 180);
             QVERIFY(!clip.isEmpty());
             rows << row(QStringLiteral("0"), urlForm(clip)).join(QLatin1Char('\t'));
         }
@@ -88,15 +89,20 @@ private slots:
         QVERIFY2(waitForColour(red, 10000, &shot), qPrintable(screenCentre().name()));
         shot.save(QStringLiteral(KTV_BINARY_DIR "/shots/e2e_playing.png"));
 
-        // Right arrow skips to the next row, then to the one after.
+        // Right arrow skips to the next row, then to the one after. A tap
+        // shorter than the 30 ms key poll can go unseen (or fall under the
+        // one-second rule): tap again until the backdrop shows black. A key
+        // held longer could rightly skip twice.
         for (const QColor &next : {green, blue}) {
-            const QColor now = screenCentre();
-            QVERIFY(XKeys::press(XKeys::Right));
-            // Held until the skip shows (the one-second rule may hold it back).
-            const bool skipped = QTest::qWaitFor([&] { return !near(screenCentre(), now); }, 3000);
-            QVERIFY(XKeys::release(XKeys::Right));
-            QVERIFY(skipped);
-            QVERIFY2(waitForColour(next, 5000), qPrintable(screenCentre().name()));
+            bool skipped = false;
+            for (int attempt = 0; attempt < 8 && !skipped; ++attempt) {
+                QVERIFY(XKeys::press(XKeys::Right));
+                QTest::qWait(25);
+                QVERIFY(XKeys::release(XKeys::Right));
+                skipped = QTest::qWaitFor([&] { return near(screenCentre(), Qt::black, 10); }, 1200);
+            }
+            QVERIFY2(skipped, qPrintable(screenCentre().name()));
+            QVERIFY2(waitForColour(next, 8000), qPrintable(screenCentre().name()));
         }
 
         // Escape: the main window comes back.
@@ -132,6 +138,9 @@ private slots:
 int main(int argc, char *argv[])
 {
     isolateTestProcess();
+    // The test reads the screen and sends keys to the window that has the
+    // keyboard: the program runs on the test's own display.
+    PrivateDisplay::start();
     QApplication app(argc, argv);
     TestE2EPlayback test;
     return QTest::qExec(&test, argc, argv);

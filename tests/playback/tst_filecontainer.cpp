@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include "PlaybackFixture.h"
+#include "PrivateDisplay.h"
 #include "platform/Clock.h"
 #include "platform/ModeTimer.h"
 #include "platform/MoviePlayer.h"
@@ -414,5 +416,11 @@ void TestFileContainer::closingTwiceIsHarmless()
     QVERIFY(!d);
 }
 
-QTEST_MAIN(TestFileContainer)
+int main(int argc, char *argv[])
+{
+    PrivateDisplay::start(); // the test reads the screen
+    QApplication app(argc, argv);
+    TestFileContainer test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_filecontainer.moc"

@@ -1,8 +1,10 @@
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 
+#include "PrivateDisplay.h"
 #include "platform/KeyState.h"
 
 class TestKeyState : public QObject
@@ -83,5 +85,11 @@ void TestKeyState::deactivationForgetsHeldKeys()
     QTest::keyRelease(&mWindow, Qt::Key_Escape);
 }
 
-QTEST_MAIN(TestKeyState)
+int main(int argc, char *argv[])
+{
+    PrivateDisplay::start(); // its window never takes the shared display's keyboard
+    QApplication app(argc, argv);
+    TestKeyState test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_keystate.moc"

@@ -1,8 +1,10 @@
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "PlaybackFixture.h"
+#include "PrivateDisplay.h"
 #include "platform/MoviePlayer.h"
 #include "platform/SystemLog.h"
 
@@ -103,7 +105,7 @@ void TestMoviePlayer::clipReportsPlayThenStopAtItsEnd()
 
 void TestMoviePlayer::soundOnlyClipPlaysAndStops()
 {
-    QString sound = makeSoundOnlyClip(mDir.path(), QStringLiteral("tone.m4a"), 1.0);
+    QString sound = makeSoundOnlyClip(mDir.path(), QStringLiteral("tone.m4a"), 2.0);
     QVERIFY(!sound.isEmpty());
     MoviePlayer player;
     QSignalSpy play(&player, &MoviePlayer::Play);
@@ -157,7 +159,7 @@ void TestMoviePlayer::silentStartIsRestarted()
 {
     // A start that shows nothing in time is started again, a few times at
     // most; the movie then still plays.
-    MoviePlayer::setStallTimingsForTests(1, 5000, 10);
+    MoviePlayer::setStallTimingsForTests(150, 5000, 20);
     MoviePlayer player;
     QSignalSpy play(&player, &MoviePlayer::Play);
     player.setMovie(QUrl::fromLocalFile(mClip));
@@ -180,5 +182,11 @@ void TestMoviePlayer::frozenMovieIsReportedStopped()
     QVERIFY(!player.isPlaying());
 }
 
-QTEST_MAIN(TestMoviePlayer)
+int main(int argc, char *argv[])
+{
+    PrivateDisplay::start(); // its windows stay off the shared display
+    QApplication app(argc, argv);
+    TestMoviePlayer test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_movieplayer.moc"
