@@ -105,6 +105,7 @@ private:
         FileContainer *c = mBackdrop->FilePlayer.data();
         if (c && c != mCurrent) {
             mCurrent = c;
+            mAdvanced = false;
             segments.push_back(Segment{now(), -1, -1, -1});
             size_t index = segments.size() - 1;
             connect(c->MoviePlayer1(), &MoviePlayer::Play, this, [this, index] {
@@ -126,8 +127,8 @@ private:
             Segment &s = segments.back();
             if (s.onScreen < 0 && mCurrent->geometry() == QGuiApplication::primaryScreen()->geometry())
                 s.onScreen = now();
-            if (mCurrent->MovieStatus == MovieContainer::Stopped && !mAdvanced.contains(mCurrent)) {
-                mAdvanced.insert(mCurrent);
+            if (mCurrent->MovieStatus == MovieContainer::Stopped && !mAdvanced) {
+                mAdvanced = true;
                 Clock::setOffsetForTests(Clock::offsetForTests() + 11.0);
             }
         }
@@ -139,7 +140,7 @@ private:
     QTimer mPoll;
     QPointer<BackdropWindow> mBackdrop;
     QPointer<FileContainer> mCurrent;
-    QSet<QObject *> mAdvanced;
+    bool mAdvanced = false; // the clock was moved for the current segment
     bool mDone = false;
 };
 

@@ -1,6 +1,8 @@
 #include "MoviePlayer.h"
 
+#include <QApplication>
 #include <QAudioOutput>
+#include <QPointer>
 #include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -14,6 +16,74 @@ int gFrozenMs = 5000;
 constexpr int kMaxRestarts = 3;
 int gWatchPeriodMs = 250;
 } // namespace
+
+namespace {
+constexpr int kKeepAtMost = 2;
+
+// The hidden parent of the players kept for reuse; it ends with the application.
+QWidget *shelf()
+{
+    static QPointer<QWidget> widget;
+    if (!widget && QCoreApplication::instance()) {
+        widget = new QWidget;
+        widget->setAttribute(Qt::WA_DontShowOnScreen);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, widget, [] { delete widget.data(); });
+    }
+    return widget;
+}
+
+QList<QPointer<MoviePlayer>> &kept()
+{
+    static QList<QPointer<MoviePlayer>> players;
+    return players;
+}
+} // namespace
+
+MoviePlayer *MoviePlayer::take(QWidget *parent)
+{
+    while (!kept().isEmpty()) {
+        QPointer<MoviePlayer> player = kept().takeLast();
+        if (!player)
+            continue;
+        player->setParent(parent);
+        player->setGeometry(0, 0, 80, 80);
+        QTimer::singleShot(0, player, [p = player.data()] { emit p->Open(); });
+        return player;
+    }
+    return new MoviePlayer(parent);
+}
+
+void MoviePlayer::giveBack(MoviePlayer *player)
+{
+    if (!player)
+        return;
+    // Nothing more reaches the owner that gave it back.
+    QObject::disconnect(player, &MoviePlayer::Open, nullptr, nullptr);
+    QObject::disconnect(player, &MoviePlayer::Play, nullptr, nullptr);
+    QObject::disconnect(player, &MoviePlayer::Stop, nullptr, nullptr);
+    player->stop();
+    player->setMovie(QUrl());
+    player->setVolume(255);
+    player->setOption(QStringLiteral("stretchToFit"), false);
+    player->setOption(QStringLiteral("enableContextMenu"), true);
+    player->hide();
+    QWidget *home = shelf();
+    if (!home || kept().size() >= kKeepAtMost) {
+        player->setParent(nullptr);
+        player->deleteLater();
+        return;
+    }
+    player->setParent(home);
+    kept().append(player);
+}
+
+int MoviePlayer::keptCount()
+{
+    int n = 0;
+    for (const QPointer<MoviePlayer> &p : kept())
+        n += p ? 1 : 0;
+    return n;
+}
 
 void MoviePlayer::setStallTimingsForTests(int noFrameMs, int frozenMs, int watchPeriodMs)
 {

@@ -25,6 +25,15 @@ public:
     explicit MoviePlayer(QWidget *parent = nullptr);
     ~MoviePlayer() override;
 
+    // Players are kept for reuse: the media backend leaves memory behind with
+    // every player it builds and takes down, which a screen that plays all
+    // day cannot afford. take() hands out a kept player (or a new one) as a
+    // child of `parent`, with its Open event to follow, as a new one would;
+    // giveBack() stops a player, cuts it from its owner and keeps it.
+    static MoviePlayer *take(QWidget *parent);
+    static void giveBack(MoviePlayer *player);
+    static int keptCount();
+
     void setMovie(const QUrl &url);
     QUrl movie() const { return mUrl; }
 

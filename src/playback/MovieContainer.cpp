@@ -14,7 +14,7 @@
 
 MovieContainer::MovieContainer(QWidget *parent) : PlayerContainer(parent)
 {
-    mPlayer = new MoviePlayer(this);
+    mPlayer = MoviePlayer::take(this);
     mPlayer->setGeometry(0, 0, 80, 80);
     mRepositionTimer = new ModeTimer(this, 500, ModeTimer::Off);
     mStatusCheckTimer = new ModeTimer(this, 100, ModeTimer::Off);
@@ -26,7 +26,12 @@ MovieContainer::MovieContainer(QWidget *parent) : PlayerContainer(parent)
     connect(mStatusCheckTimer, &ModeTimer::action, this, &MovieContainer::StatusCheckTimer_Action);
 }
 
-MovieContainer::~MovieContainer() = default;
+MovieContainer::~MovieContainer()
+{
+    // The player outlives the container, kept for the next one.
+    disconnect(mPlayer, nullptr, this, nullptr);
+    MoviePlayer::giveBack(mPlayer);
+}
 
 bool MovieContainer::tenSecondRuleAllows() const { return Clock::now() > StartTime + 10.0; }
 
@@ -52,6 +57,7 @@ void MovieContainer::Event_Closing()
     disconnect(mPlayer, nullptr, this, nullptr);
     mPlayer->stop();
     mPlayer->setMovie(QUrl());
+    mPlayer->hide();
 }
 
 void MovieContainer::resizeEvent(QResizeEvent *event)

@@ -37,13 +37,16 @@ bool backdropGone()
 
 QString missing(const QString &name) { return urlForm(QDir::temp().filePath(QStringLiteral("ktv-missing-") + name)); }
 
-// Waits for the step that replaces `previous` with a new own-file container.
-FileContainer *nextFileContainer(BackdropWindow *backdrop, FileContainer *previous, int ms = 3000)
+// Waits for the step that replaces `previous` with a new own-file container
+// (a new one may take the address of a deleted one: compare guarded pointers).
+FileContainer *nextFileContainer(BackdropWindow *backdrop, QPointer<FileContainer> previous, int ms = 3000)
 {
     FileContainer *found = nullptr;
+    const bool hadPrevious = !previous.isNull();
     (void)QTest::qWaitFor([&] {
-        if (backdrop->FilePlayer && backdrop->FilePlayer.data() != previous)
-            found = backdrop->FilePlayer.data();
+        FileContainer *now = backdrop->FilePlayer.data();
+        if (now && (!hadPrevious || previous.isNull() || now != previous.data()))
+            found = now;
         return found != nullptr;
     }, ms);
     return found;

@@ -70,6 +70,7 @@ private slots:
     void emptyPathEndsByTheRule();
     void errorsInAStatusCheckAreLogged();
     void closingTwiceIsHarmless();
+    void playerIsKeptForTheNextContainer();
 
 private:
     FileContainer *preview(const QString &filePath, qint64 volume = 100);
@@ -414,6 +415,28 @@ void TestFileContainer::closingTwiceIsHarmless()
     QVERIFY(!d->MoviePlayer1()->isPlaying());
     QVERIFY(QTest::qWaitFor(containersGone, 1000));
     QVERIFY(!d);
+}
+
+void TestFileContainer::playerIsKeptForTheNextContainer()
+{
+    QPointer<FileContainer> first = preview(urlForm(mClip));
+    QVERIFY(QTest::qWaitFor([&] { return first->MovieStatus == MovieContainer::Playing; }, 3000));
+    QPointer<MoviePlayer> player = first->MoviePlayer1();
+    first->Close();
+    QVERIFY(QTest::qWaitFor(containersGone, 1000));
+    QVERIFY(player); // kept, not destroyed with its container
+    QVERIFY(!player->isPlaying());
+    QVERIFY(MoviePlayer::keptCount() >= 1 && MoviePlayer::keptCount() <= 2);
+
+    // The next container gets it, with its Open event (and so its options) again.
+    QPointer<FileContainer> second = preview(urlForm(mClip), 50);
+    QCOMPARE(second->MoviePlayer1(), player.data());
+    QCOMPARE(player->parentWidget(), second.data());
+    QVERIFY(QTest::qWaitFor([&] { return second->MovieStatus == MovieContainer::Playing; }, 3000));
+    QVERIFY(player->option(QStringLiteral("stretchToFit")));
+    QVERIFY(!player->option(QStringLiteral("enableContextMenu")));
+    QCOMPARE(player->volume(), 127);
+    QCOMPARE(player->geometry(), QRect(QPoint(0, 0), kPreviewRect.size()));
 }
 
 int main(int argc, char *argv[])
