@@ -459,6 +459,26 @@ private slots:
         QCOMPARE(mService.requests().size(), 1);
     }
 
+    // Login pressed in the same turn of the event loop in which the last
+    // connection window closed: a new one opens and signs in.
+    void loginRightAfterAConnectionWindowClosed()
+    {
+        LoginWindow *login = shared<LoginWindow>();
+        setPref("access_token", QStringLiteral("a"));
+        setPref("refresh_token", QStringLiteral("r"));
+        QPointer<ConnectWindow> old = shared<ConnectWindow>();
+        old->close();
+        setPref("access_token", QVariant());
+        setPref("refresh_token", QVariant());
+        QVERIFY(old); // closed, not yet deleted
+        login->UserField()->setText(QStringLiteral("a@b.example"));
+        login->PasswordField()->setText(QStringLiteral("pw"));
+        login->ConnectButton_Action();
+        ConnectWindow *fresh = existing<ConnectWindow>();
+        QVERIFY(fresh && fresh != old.data() && !fresh->isClosed());
+        QVERIFY(waitForMainWindow());
+    }
+
     void forgotPasswordOpensTheResetPage()
     {
         LoginWindow *login = shared<LoginWindow>();
