@@ -1,18 +1,827 @@
 #include "MainWindow.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QWindowStateChangeEvent>
+#include <cmath>
+
+#include "AddPlaylistItemButton.h"
+#include "Canvas.h"
+#include "PlaylistText.h"
 #include "SegmentList.h"
+#include "SegmentListModel.h"
+#include "Val.h"
+#include "app/App.h"
+#include "app/FileTypes.h"
+#include "app/Images.h"
+#include "app/MainMenuBar.h"
+#include "app/ModernPreferences.h"
+#include "app/WindowsLaunchMenu.h"
+#include "platform/Dialogs.h"
+#include "platform/ModeTimer.h"
+#include "platform/Settings.h"
+#include "platform/Shared.h"
+#include "playback/BackdropWindow.h"
+
+namespace {
+const QColor kWindowColour(0xFE, 0xFF, 0xFF);
+const QColor kLabelColour(0xFE, 0xFF, 0xFF);
+
+ModernPreferences::Prefs *prefs() { return ModernPreferences::Preferences(); }
+
+// A stored value that is there and not null.
+QVariant stored(const QString &key)
+{
+    if (!prefs())
+        return QVariant();
+    const QVariant value = prefs()->Get(key);
+    return value.isValid() && !value.isNull() ? value : QVariant();
+}
+
+void store(const QString &key, const QVariant &value)
+{
+    if (prefs())
+        prefs()->Set(key, value);
+}
+
+App *theApp() { return qobject_cast<App *>(QCoreApplication::instance()); }
+
+int truncated(double value) { return int(std::trunc(value)); }
+
+QLabel *makeLabel(QWidget *parent, const QString &text, const QColor &colour)
+{
+    auto *label = new QLabel(text, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setWordWrap(false);
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
+    // The application's menu bar comes first, then the window's properties.
+    setMenuBar(MainMenuBar::instance());
     setWindowTitle(QStringLiteral("KestrovaTV"));
-    resize(1200, 600);
-    mSegmentsList = new SegmentList(this);
-    mSegmentsList->setObjectName(QStringLiteral("SegmentsList"));
-    mSegmentsList->setGeometry(267, 34, 376, 546);
+
+    auto *content = new Canvas(this);
+    content->setObjectName(QStringLiteral("MainWindowContent"));
+    content->setAutoFillBackground(true);
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, kWindowColour);
+    content->setPalette(palette);
+    content->paintHandler = [this](QPainter &painter) {
+        if (!winBG.isNull())
+            painter.drawPixmap(QRect(0, 0, mContent->width(), mContent->height()), winBG, winBG.rect());
+    };
+    content->setMinimumSize(kDesignWidth, kDesignHeight);
+    content->setMaximumSize(32000, 32000);
+    content->resize(kDesignWidth, kDesignHeight);
+    mContent = content;
+    setCentralWidget(mContent);
+
+    CreateControls();
+    mContent->setProperty("ktvLastSize", QSize(kDesignWidth, kDesignHeight));
+    mContent->installEventFilter(this);
+    resize(kDesignWidth, kDesignHeight + chromeHeight());
+
+    // Every change of the rows is stored soon, not only at the next change
+    // of the selection, so a power cut loses at most the last moment.
+    mStoreTimer = new QTimer(this);
+    mStoreTimer->setSingleShot(true);
+    mStoreTimer->setInterval(0);
+    connect(mStoreTimer, &QTimer::timeout, this, &MainWindow::storePlaylist);
+    SegmentListModel *model = mSegmentsList->segmentModel();
+    auto storeSoon = [this] { mStoreTimer->start(); };
+    connect(model, &QAbstractItemModel::rowsInserted, this, storeSoon);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, storeSoon);
+    connect(model, &QAbstractItemModel::dataChanged, this, storeSoon);
+    connect(model, &QAbstractItemModel::layoutChanged, this, storeSoon);
+    connect(model, &QAbstractItemModel::modelReset, this, storeSoon);
+
+    AddMenuHandlers();
+
+    // The controls' open steps, then the window's.
+    SegmentsList_Open();
+    mVersionLabel->setText(App::versionText());
+    Event_Open();
 }
 
 MainWindow::~MainWindow() = default;
 
-SegmentList *MainWindow::SegmentsList() const { return mSegmentsList; }
+void MainWindow::CreateControls()
+{
+    mPurpleSidebarCanvas = new Canvas(mContent);
+    mPurpleSidebarCanvas->setObjectName(QStringLiteral("PurpleSidebarCanvas"));
+    mPurpleSidebarCanvas->setGeometry(0, 0, 250, 600);
+    anchor(mPurpleSidebarCanvas, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
 
-void MainWindow::PlayButton_Action() {}
+    mCanvas1 = new Canvas(mPurpleSidebarCanvas);
+    mCanvas1->setObjectName(QStringLiteral("Canvas1"));
+    mCanvas1->setBackdrop(Images::KestrovaLogo());
+    setWindowPos(mCanvas1, 23, 20);
+    mCanvas1->resize(212, 36);
+    connect(mCanvas1, &Canvas::MouseDown, this,
+            [this](const QPoint &, Qt::KeyboardModifiers modifiers) { Canvas1_MouseDown(modifiers); });
+
+    mCanvas2 = new Canvas(mPurpleSidebarCanvas);
+    mCanvas2->setObjectName(QStringLiteral("Canvas2"));
+    mCanvas2->setBackdrop(Images::CreateYourOwn());
+    setWindowPos(mCanvas2, 26, 89);
+    mCanvas2->resize(169, 58);
+
+    mSegmentsList = new SegmentList(mContent);
+    mSegmentsList->setObjectName(QStringLiteral("SegmentsList"));
+    mSegmentsList->setGeometry(267, 34, 376, 546);
+    anchor(mSegmentsList, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
+    connect(mSegmentsList, &SegmentList::Change, this, &MainWindow::SegmentsList_Change);
+    connect(mSegmentsList, &SegmentList::GotFocus, this, &MainWindow::SegmentsList_GotFocus);
+    connect(mSegmentsList, &SegmentList::LostFocus, this, &MainWindow::SegmentsList_LostFocus);
+    mSegmentsList->keyDownHandler = [this](int key) { return SegmentsList_KeyDown(key); };
+    mSegmentsList->dropObjectHandler = [this](const QMimeData *data) { SegmentsList_DropObject(data); };
+
+    mPlayButton = new QPushButton(mContent);
+    mPlayButton->setObjectName(QStringLiteral("PlayButton"));
+    const QPixmap playIcon = Images::playButtonGreen();
+    mPlayButton->setIcon(QIcon(playIcon));
+    if (!playIcon.isNull())
+        mPlayButton->setIconSize(playIcon.deviceIndependentSize().toSize());
+    mPlayButton->setGeometry(1148, 548, 32, 32);
+    anchor(mPlayButton, Qt::RightEdge | Qt::BottomEdge);
+    connect(mPlayButton, &QPushButton::clicked, this, &MainWindow::PlayButton_Action);
+
+    mCheckBox1 = new QCheckBox(mContent);
+    mCheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    mCheckBox1->setGeometry(979, 554, 19, 20);
+    anchor(mCheckBox1, Qt::RightEdge | Qt::BottomEdge);
+    connect(mCheckBox1, &QCheckBox::toggled, this, &MainWindow::CheckBox1_Action);
+
+    mAutoplayTimer = new ModeTimer(this, 1000, ModeTimer::Off);
+    mAutoplayTimer->setObjectName(QStringLiteral("AutoplayTimer"));
+    connect(mAutoplayTimer, &ModeTimer::action, this, &MainWindow::AutoplayTimer_Action);
+
+    mLabel3 = makeLabel(mContent, QStringLiteral("Start Automatically"), kLabelColour);
+    mLabel3->setObjectName(QStringLiteral("Label3"));
+    mLabel3->setGeometry(1002, 554, 126, 20);
+    anchor(mLabel3, Qt::RightEdge | Qt::BottomEdge);
+
+    mVersionLabel = makeLabel(mContent, QStringLiteral("0.0.0 build 0"), kLabelColour);
+    mVersionLabel->setObjectName(QStringLiteral("VersionLabel"));
+    mVersionLabel->setGeometry(16, 578, 180, 20);
+    anchor(mVersionLabel, Qt::LeftEdge | Qt::BottomEdge);
+
+    mVolumeSlider = new QSlider(Qt::Horizontal, mContent);
+    mVolumeSlider->setObjectName(QStringLiteral("VolumeSlider"));
+    mVolumeSlider->setRange(0, 100);
+    mVolumeSlider->setValue(100);
+    mVolumeSlider->setSingleStep(1);
+    mVolumeSlider->setPageStep(25);
+    mVolumeSlider->setTickPosition(QSlider::NoTicks);
+    mVolumeSlider->setTracking(true);
+    mVolumeSlider->setGeometry(1080, 328, 100, 23);
+    mVolumeSlider->hide();
+    anchor(mVolumeSlider, Qt::RightEdge | Qt::BottomEdge);
+
+    mVolumeLabel = makeLabel(mContent, QStringLiteral("Volume"), kLabelColour);
+    mVolumeLabel->setObjectName(QStringLiteral("VolumeLabel"));
+    mVolumeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mVolumeLabel->setGeometry(1012, 325, 61, 20);
+    mVolumeLabel->hide();
+    anchor(mVolumeLabel, Qt::RightEdge | Qt::BottomEdge);
+
+    mPreviewBox = new Canvas(mContent);
+    mPreviewBox->setObjectName(QStringLiteral("PreviewBox"));
+    mPreviewBox->setGeometry(855, 34, 325, 182);
+    anchor(mPreviewBox, Qt::TopEdge | Qt::RightEdge);
+    mPreviewBox->paintHandler = [this](QPainter &painter) {
+        const int w = mPreviewBox->width();
+        const int h = mPreviewBox->height();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(QRect(0, 0, w, h), Qt::black);
+        const QPixmap frame = Images::TVScreen();
+        if (!frame.isNull())
+            painter.drawPixmap(QRect(20, 20, w - 40, h - 40), frame, frame.rect());
+        const QPixmap dot = Images::reddot();
+        if (!dot.isNull())
+            painter.drawPixmap(QPoint(truncated(w / 2.0 - 29), h - 25), dot);
+    };
+
+    mPlayButtonImage = new Canvas(mPreviewBox);
+    mPlayButtonImage->setObjectName(QStringLiteral("PlayButtonImage"));
+    mPlayButtonImage->setBackdrop(Images::PlayButton());
+    // A press on the play picture is a press on the preview box.
+    mPlayButtonImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setWindowPos(mPlayButtonImage, 985, 93);
+    mPlayButtonImage->resize(64, 64);
+    mPlayButtonImage->hide();
+
+    mAllowReorderTimer = new ModeTimer(this, 333, ModeTimer::Off);
+    mAllowReorderTimer->setObjectName(QStringLiteral("AllowReorderTimer"));
+    connect(mAllowReorderTimer, &ModeTimer::action, this, &MainWindow::AllowReorderTimer_Action);
+
+    mOpenFileHandlerTimer = new ModeTimer(this, 100, ModeTimer::Multiple);
+    mOpenFileHandlerTimer->setObjectName(QStringLiteral("OpenFileHandlerTimer"));
+    connect(mOpenFileHandlerTimer, &ModeTimer::action, this, &MainWindow::OpenFileHandlerTimer_Action);
+
+    mUpdateLabel = makeLabel(mContent, QStringLiteral("A new KestrovaTV update is available!"), QColor(0, 0, 0));
+    mUpdateLabel->setObjectName(QStringLiteral("UpdateLabel"));
+    mUpdateLabel->setGeometry(16, 521, 234, 20);
+    mUpdateLabel->hide();
+    anchor(mUpdateLabel, Qt::LeftEdge | Qt::BottomEdge);
+
+    mUpdateButton = new QPushButton(QStringLiteral("Download"), mContent);
+    mUpdateButton->setObjectName(QStringLiteral("UpdateButton"));
+    mUpdateButton->setGeometry(16, 547, 100, 21);
+    mUpdateButton->hide();
+    anchor(mUpdateButton, Qt::LeftEdge | Qt::BottomEdge);
+
+    mCheckForUpdatesTimer = new ModeTimer(this, 3600000, ModeTimer::Multiple);
+    mCheckForUpdatesTimer->setObjectName(QStringLiteral("CheckForUpdatesTimer"));
+
+    mUpdateIcon = new Canvas(mContent);
+    mUpdateIcon->setObjectName(QStringLiteral("UpdateIcon"));
+    mUpdateIcon->setBackdrop(Images::warningImage());
+    mUpdateIcon->setGeometry(16, 488, 32, 32);
+    mUpdateIcon->hide();
+    anchor(mUpdateIcon, Qt::LeftEdge | Qt::BottomEdge);
+
+    struct AddButton {
+        AddPlaylistItemButton **button;
+        const char *name;
+        int top;
+        QPixmap (*picture)();
+    };
+    const AddButton buttons[] = {
+        {&mAddEducationButton, "AddEducationButton", 192, &Images::AddPatientEducation},
+        {&mAddGreetingButton, "AddGreetingButton", 152, &Images::AddGreetings},
+        {&mAddMarketingButton, "AddMarketingButton", 232, &Images::AddPromotion},
+        {&mAddYouTubeButton, "AddYouTubeButton", 272, &Images::AddYouTubeVideo},
+        {&mAddFileButton, "AddFileButton", 312, &Images::AddYourOwnVideos},
+    };
+    for (const AddButton &entry : buttons) {
+        auto *button = new AddPlaylistItemButton(mContent);
+        button->setObjectName(QString::fromLatin1(entry.name));
+        button->setGeometry(0, entry.top, 264, 40);
+        anchor(button, Qt::LeftEdge | Qt::TopEdge);
+        QPixmap (*picture)() = entry.picture;
+        connect(button, &AddPlaylistItemButton::Open, button, [button, picture] { button->setIcon(picture()); });
+        *entry.button = button;
+    }
+    connect(mAddFileButton, &AddPlaylistItemButton::MouseDown, this, [this] { AddFile(); });
+
+    mCanvas3 = new Canvas(mContent);
+    mCanvas3->setObjectName(QStringLiteral("Canvas3"));
+    mCanvas3->setBackdrop(Images::yourplaylist());
+    mCanvas3->setGeometry(267, 2, 142, 30);
+    anchor(mCanvas3, Qt::LeftEdge | Qt::TopEdge);
+
+    mPreviewLabel = new Canvas(mContent);
+    mPreviewLabel->setObjectName(QStringLiteral("PreviewLabel"));
+    mPreviewLabel->setBackdrop(Images::previewvideo());
+    mPreviewLabel->setGeometry(655, 2, 169, 30);
+    anchor(mPreviewLabel, Qt::LeftEdge | Qt::TopEdge);
+
+    mHelpCenterLabel = new Canvas(mContent);
+    mHelpCenterLabel->setObjectName(QStringLiteral("HelpCenterLabel"));
+    mHelpCenterLabel->setBackdrop(Images::helpcenter());
+    mHelpCenterLabel->setGeometry(1038, 2, 142, 30);
+    anchor(mHelpCenterLabel, Qt::TopEdge | Qt::RightEdge);
+    connect(mHelpCenterLabel, &Canvas::MouseDown, this, [this] { HelpCenterLabel_MouseDown(); });
+
+    setTabOrder(mSegmentsList, mPlayButton);
+    setTabOrder(mPlayButton, mCheckBox1);
+    setTabOrder(mCheckBox1, mVolumeSlider);
+    setTabOrder(mVolumeSlider, mUpdateButton);
+}
+
+// ---- geometry -------------------------------------------------------------
+
+void MainWindow::setWindowPos(QWidget *control, int left, int top)
+{
+    QPoint origin(0, 0);
+    for (QWidget *p = control->parentWidget(); p && p != mContent; p = p->parentWidget())
+        origin += p->pos();
+    control->move(left - origin.x(), top - origin.y());
+}
+
+QRect MainWindow::windowRect(const QWidget *control) const
+{
+    QPoint origin = control->pos();
+    for (QWidget *p = control->parentWidget(); p && p != mContent; p = p->parentWidget())
+        origin += p->pos();
+    return QRect(origin, control->size());
+}
+
+void MainWindow::anchor(QWidget *control, Qt::Edges edges) { mAnchors.insert(control, edges); }
+
+void MainWindow::applyAnchors(QWidget *parent, const QSize &oldSize, const QSize &newSize)
+{
+    const int dx = newSize.width() - oldSize.width();
+    const int dy = newSize.height() - oldSize.height();
+    if (dx == 0 && dy == 0)
+        return;
+    for (auto it = mAnchors.cbegin(); it != mAnchors.cend(); ++it) {
+        QWidget *control = it.key();
+        if (control->parentWidget() != parent)
+            continue;
+        const Qt::Edges edges = it.value();
+        QRect r = control->geometry();
+        if (edges.testFlag(Qt::RightEdge)) {
+            if (edges.testFlag(Qt::LeftEdge))
+                r.setWidth(r.width() + dx);
+            else
+                r.moveLeft(r.left() + dx);
+        }
+        if (edges.testFlag(Qt::BottomEdge)) {
+            if (edges.testFlag(Qt::TopEdge))
+                r.setHeight(r.height() + dy);
+            else
+                r.moveTop(r.top() + dy);
+        }
+        control->setGeometry(r);
+    }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mContent && event->type() == QEvent::Resize) {
+        // The anchored controls keep their distances to the edges they are
+        // tied to; then the proportional layout runs.
+        const QSize last = mContent->property("ktvLastSize").toSize();
+        const QSize now = mContent->size();
+        mContent->setProperty("ktvLastSize", now);
+        applyAnchors(mContent, last, now);
+        // The sidebar is stretched with the window; its own controls are
+        // tied to its left and top edges and stay.
+        ResizeLayout();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+int MainWindow::chromeHeight() const
+{
+    auto *bar = qobject_cast<QMenuBar *>(menuWidget());
+    if (!bar || bar->isNativeMenuBar() || bar->isHidden())
+        return 0;
+    const int w = qMax(width(), int(kDesignWidth));
+    const int h = bar->hasHeightForWidth() ? bar->heightForWidth(w) : -1;
+    return h >= 0 ? h : bar->sizeHint().height();
+}
+
+int MainWindow::Left() const { return geometry().x(); }
+int MainWindow::Top() const { return geometry().y(); }
+int MainWindow::Width() const { return geometry().width(); }
+int MainWindow::Height() const { return geometry().height() - chromeHeight(); }
+
+void MainWindow::setBounds(int left, int top, int width, int height)
+{
+    setGeometry(left, top, width, height + chromeHeight());
+}
+
+QPoint MainWindow::centredOrigin(const QRect &screen, const QSize &window)
+{
+    const int top = screen.top() + truncated((screen.height() - window.height()) / 2.0);
+    const int left = screen.left() + truncated((screen.width() - window.width()) / 2.0);
+    return QPoint(left, top);
+}
+
+void MainWindow::ResizeLayout()
+{
+    const int w = width();
+    const int listLeft = mSegmentsList->x();
+    const int listWidth = truncated((w - listLeft) / 2.0 - 15);
+    mSegmentsList->resize(listWidth, mSegmentsList->height());
+    const int boxWidth = truncated((w - listLeft) / 2.0 - 15);
+    const int boxLeft = listLeft + listWidth + 10;
+    const int boxTop = mPreviewBox->y();
+    const int boxHeight = truncated(boxWidth * 0.59);
+    mPreviewBox->setGeometry(boxLeft, boxTop, boxWidth, boxHeight);
+    mVolumeSlider->move(mVolumeSlider->x(), boxTop + boxHeight + 10);
+    mVolumeLabel->move(mVolumeLabel->x(), boxTop + boxHeight + 6);
+    mPreviewLabel->move(boxLeft, mPreviewLabel->y());
+    setWindowPos(mPlayButtonImage, truncated(boxWidth / 2.0 - 32 + boxLeft), truncated(boxHeight / 2.0 - 32 + boxTop));
+    closePreviews(true);
+}
+
+// ---- opening, closing ------------------------------------------------------
+
+void MainWindow::restoreGeometry()
+{
+    bool applied = false;
+    int top = Top(), left = Left(), width = Width(), height = Height();
+    if (const QVariant v = stored(QStringLiteral("winTop")); v.isValid()) {
+        top = v.toInt();
+        applied = true;
+    }
+    if (const QVariant v = stored(QStringLiteral("winLeft")); v.isValid()) {
+        left = v.toInt();
+        applied = true;
+    }
+    if (const QVariant v = stored(QStringLiteral("winWidth")); v.isValid()) {
+        width = v.toInt();
+        applied = true;
+    }
+    if (const QVariant v = stored(QStringLiteral("winHeight")); v.isValid()) {
+        height = v.toInt();
+        applied = true;
+    }
+    if (applied)
+        setBounds(left, top, width, height);
+    const bool maximize = stored(QStringLiteral("winMaximized")).toBool();
+
+    // A position on a monitor that has since gone would leave the window
+    // where nobody can see or reach it: such a position is not used.
+    bool offScreen = false;
+    if (applied) {
+        const QRect rect(Left(), Top(), Width(), Height() + chromeHeight());
+        offScreen = true;
+        for (QScreen *screen : QGuiApplication::screens())
+            offScreen = offScreen && !screen->geometry().intersects(rect);
+    }
+    if (maximize)
+        applied = true;
+    if (!applied || offScreen) {
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QPoint origin = centredOrigin(screen->geometry(), QSize(Width(), Height()));
+            setBounds(origin.x(), origin.y(), Width(), Height());
+        }
+    }
+    if (maximize)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::Event_Open()
+{
+    winBG = Images::bluebg();
+    mContent->update();
+    restoreGeometry();
+    ResizeLayout();
+    if (stored(QStringLiteral("autoplay")).toBool()) {
+        mCheckBox1->setChecked(true);
+        mAutoplayTimer->setMode(ModeTimer::Single);
+    }
+    insertLaunchItem();
+}
+
+void MainWindow::insertLaunchItem()
+{
+    QMenu *file = FileMenu();
+    if (!file)
+        return;
+    auto *launch = new WindowsLaunchMenu(this);
+    launch->setObjectName(QStringLiteral("aWindowsLaunchMenu"));
+    launch->setText(QStringLiteral("Launch KestrovaTV on System Start"));
+    auto *separator = new QAction(QStringLiteral("-"), this);
+    separator->setSeparator(true);
+    if (!WindowsLaunchMenu::RunValue().isEmpty())
+        launch->setChecked(true);
+    file->insertAction(file->actions().value(2, nullptr), separator);
+    file->insertAction(file->actions().value(3, nullptr), launch);
+    mLaunchItem = launch;
+    mLaunchSeparator = separator;
+}
+
+QMenu *MainWindow::FileMenu() const
+{
+    auto *bar = qobject_cast<MainMenuBar *>(menuWidget());
+    return bar ? bar->menu(QStringLiteral("FileMenu")) : nullptr;
+}
+
+QAction *MainWindow::menuItem(const QString &name) const
+{
+    auto *bar = qobject_cast<MainMenuBar *>(menuWidget());
+    return bar ? bar->item(name) : nullptr;
+}
+
+void MainWindow::AddMenuHandlers()
+{
+    MainMenuBar *bar = MainMenuBar::instance();
+    QPointer<MainWindow> self(this);
+    bar->bind(QStringLiteral("FileExportPlaylist"), [self] {
+        if (!self)
+            return false;
+        self->ExportPlaylist();
+        return true;
+    });
+    bar->bind(QStringLiteral("FileImportPlaylist"), [self] {
+        if (!self)
+            return false;
+        self->ImportPlaylist();
+        return true;
+    });
+    bar->bind(QStringLiteral("FileSignOut"), [self] {
+        if (!self)
+            return false;
+        self->LogOut();
+        return true;
+    });
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    store(QStringLiteral("winTop"), Top());
+    store(QStringLiteral("winLeft"), Left());
+    store(QStringLiteral("winWidth"), Width());
+    store(QStringLiteral("winHeight"), Height());
+    storePlaylist();
+    event->accept();
+    if (App *a = theApp())
+        a->requestQuit();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+    const Qt::WindowStates now = windowState();
+    if (now.testFlag(Qt::WindowMaximized) && !before.testFlag(Qt::WindowMaximized)) {
+        store(QStringLiteral("winMaximized"), true);
+        ResizeLayout();
+    } else if (!(now & (Qt::WindowMaximized | Qt::WindowMinimized)) &&
+               (before & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+        store(QStringLiteral("winMaximized"), false);
+        ResizeLayout();
+    }
+}
+
+// ---- the list --------------------------------------------------------------
+
+void MainWindow::SegmentsList_Open()
+{
+    // Dropped files are taken by the list's drop handler (movie files only).
+    mSegmentsList->setAcceptDrops(true);
+    // The stored playlist is put into the list also when a document waits:
+    // the document replaces it once it has been read, and one that cannot
+    // be read leaves the practice's playlist in place.
+    const QVariant playlist = stored(QStringLiteral("playlist"));
+    if (playlist.typeId() == QMetaType::QString) {
+        mSegmentsList->setText(playlist.toString());
+        mSegmentsList->setListIndex(-1);
+    }
+}
+
+void MainWindow::closePreviews(bool layoutOrder)
+{
+    auto closeFile = [this] {
+        if (FilePlayer)
+            FilePlayer->close();
+        FilePlayer = nullptr;
+    };
+    auto closeZeku = [this] {
+        if (ZEKUPlayer)
+            ZEKUPlayer->close();
+        ZEKUPlayer = nullptr;
+    };
+    auto closeYouTube = [this] {
+        if (YouTubePlayer)
+            YouTubePlayer->close();
+        YouTubePlayer = nullptr;
+    };
+    if (layoutOrder) {
+        closeFile();
+        closeZeku();
+        closeYouTube();
+    } else {
+        closeYouTube();
+        closeFile();
+        closeZeku();
+    }
+}
+
+void MainWindow::storePlaylist()
+{
+    mStoreTimer->stop();
+    store(QStringLiteral("playlist"), mSegmentsList->text());
+}
+
+void MainWindow::SegmentsList_Change()
+{
+    mVolumeSlider->hide();
+    closePreviews(false);
+    const int index = mSegmentsList->ListIndex();
+    if (index == -1) {
+        mVolumeLabel->hide();
+        mVolumeSlider->hide();
+        mPlayButtonImage->hide();
+        mPreviewBox->update();
+        mVolumeSlider->setValue(100);
+    } else {
+        const int kind = ValInt(mSegmentsList->Cell(index, SegmentListModel::KindColumn));
+        if (kind == 0 || kind == 1 || kind == 3) {
+            mVolumeLabel->show();
+            mVolumeSlider->show();
+        } else if (kind == 2) {
+            mVolumeLabel->hide();
+            mVolumeSlider->hide();
+        }
+        mVolumeSlider->setValue(ValInt(mSegmentsList->Cell(index, SegmentListModel::VolumeColumn)));
+        mPlayButtonImage->show();
+        mPreviewBox->update();
+    }
+    storePlaylist();
+}
+
+bool MainWindow::SegmentsList_KeyDown(int key)
+{
+    if (key != Qt::Key_Backspace)
+        return false;
+    mSegmentsList->RemoveSelectedRows();
+    mSegmentsList->setListIndex(-1);
+    return true;
+}
+
+void MainWindow::addMovieFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (name.isEmpty()) {
+        Dialogs::instance().message(this, QStringLiteral("Could not add movie to playlist."));
+        return;
+    }
+    const QString source = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded);
+    mSegmentsList->AddRow({QStringLiteral("0"), source, QString(), name, QStringLiteral("100")});
+    mSegmentsList->setListIndex(mSegmentsList->LastAddedRowIndex());
+}
+
+void MainWindow::SegmentsList_DropObject(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return;
+    // Only the first dropped item counts.
+    const QUrl first = data->urls().value(0);
+    if (!first.isLocalFile())
+        return;
+    const QString path = first.toLocalFile();
+    if (QFileInfo(path).isDir())
+        return;
+    if (FileTypes::typeOf(path) != FileTypes::AllMovieTypes().displayName)
+        return;
+    addMovieFile(path);
+}
+
+void MainWindow::SegmentsList_GotFocus() { mAllowReorderTimer->setMode(ModeTimer::Single); }
+
+void MainWindow::SegmentsList_LostFocus()
+{
+    mSegmentsList->setReorderAllowed(false);
+    mAllowReorderTimer->setMode(ModeTimer::Off);
+}
+
+void MainWindow::AllowReorderTimer_Action() { mSegmentsList->setReorderAllowed(true); }
+
+void MainWindow::AddFile()
+{
+    const QString path = Dialogs::instance().openFile(this, QString(), FileTypes::dialogFilters(FileTypes::All()));
+    if (path.isEmpty())
+        return;
+    addMovieFile(path);
+}
+
+// ---- playlist files --------------------------------------------------------
+
+void MainWindow::cleanUpEmptyKindRows()
+{
+    for (int i = 0; mSegmentsList->LastRowIndex() >= i; ++i) {
+        if (mSegmentsList->Cell(i, SegmentListModel::KindColumn).isEmpty())
+            mSegmentsList->RemoveRow(i);
+    }
+}
+
+void MainWindow::ExportPlaylist()
+{
+    const QString text = mSegmentsList->text();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggested = folder.isEmpty() ? QStringLiteral("My Playlist") : QDir(folder).filePath(QStringLiteral("My Playlist"));
+    QString path = Dialogs::instance().saveFile(this, QStringLiteral("Export Playlist"), suggested,
+                                                QStringLiteral("Choose destination"),
+                                                FileTypes::dialogFilters(FileTypes::KestrovaTVPlaylist().displayName));
+    if (path.isEmpty())
+        return;
+    // A name typed without an extension gets the playlist's, so the file can
+    // be opened and imported again.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += FileTypes::KestrovaTVPlaylist().extensionList().value(0, QStringLiteral(".ktvp"));
+    QString error;
+    if (!PlaylistText::writeFile(path, text, &error)) {
+        Dialogs::instance().message(
+            this, QStringLiteral("Could not write the playlist file \"%1\".").arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+void MainWindow::ImportPlaylist()
+{
+    const QString filter = FileTypes::combine(FileTypes::KestrovaTVPlaylist().displayName,
+                                              FileTypes::ZEKUTVPlaylist().displayName);
+    const QString path = Dialogs::instance().openFile(this, QString(), FileTypes::dialogFilters(filter));
+    if (path.isEmpty())
+        return;
+    QString text;
+    switch (PlaylistText::readFile(path, &text)) {
+    case PlaylistText::ReadResult::Ok:
+        mSegmentsList->setText(text);
+        break;
+    case PlaylistText::ReadResult::Error:
+        Dialogs::instance().message(this, QStringLiteral("Error accessing file."));
+        break;
+    case PlaylistText::ReadResult::Missing:
+        break;
+    }
+    cleanUpEmptyKindRows();
+}
+
+void MainWindow::OpenFileHandlerTimer_Action()
+{
+    App *a = theApp();
+    if (!a || a->FileToOpen.isEmpty() || mLoadingDocument)
+        return;
+    // Taken at once: a document that arrives while a message about this one
+    // is open waits for the next tick.
+    const QString path = a->FileToOpen;
+    a->FileToOpen.clear();
+    mLoadingDocument = true;
+    QString text;
+    switch (PlaylistText::readFile(path, &text)) {
+    case PlaylistText::ReadResult::Ok:
+        // Only a document that has been read replaces the playlist.
+        mSegmentsList->RemoveAllRows();
+        mSegmentsList->setText(text);
+        break;
+    case PlaylistText::ReadResult::Error:
+        Dialogs::instance().message(this, QStringLiteral("Error accessing file."));
+        break;
+    case PlaylistText::ReadResult::Missing:
+        break;
+    }
+    cleanUpEmptyKindRows();
+    mLoadingDocument = false;
+}
+
+// ---- commands --------------------------------------------------------------
+
+void MainWindow::PlayButton_Action()
+{
+    mVolumeSlider->hide();
+    closePreviews(false);
+    mSegmentsList->setListIndex(-1);
+    shared<BackdropWindow>()->show();
+    hide();
+}
+
+void MainWindow::AutoplayTimer_Action()
+{
+    shared<BackdropWindow>()->show();
+    hide();
+}
+
+void MainWindow::CheckBox1_Action() { store(QStringLiteral("autoplay"), mCheckBox1->isChecked()); }
+
+bool MainWindow::Canvas1_MouseDown(Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers.testFlag(Qt::AltModifier) && modifiers.testFlag(Qt::ShiftModifier)) {
+        QString folder;
+        if (prefs() && !prefs()->filePath().isEmpty())
+            folder = QFileInfo(prefs()->filePath()).absolutePath();
+        else
+            folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                         .filePath(QStringLiteral("KestrovaTV"));
+        Dialogs::instance().openFolder(folder);
+    }
+    return false;
+}
+
+bool MainWindow::HelpCenterLabel_MouseDown()
+{
+    Dialogs::instance().openUrl(
+        QUrl(QStringLiteral("https://") + Settings::makerWebHost() + QStringLiteral("/help/kestrova-tv.html")));
+    return false;
+}
+
+void MainWindow::LogOut()
+{
+    store(QStringLiteral("access_token"), QVariant());
+    store(QStringLiteral("refresh_token"), QVariant());
+    if (prefs() && !prefs()->Save())
+        Dialogs::instance().message(this, QStringLiteral("Could not save preferences."));
+    close();
+    if (App *a = theApp())
+        a->requestQuit();
+}

@@ -1,15 +1,65 @@
 #include "SegmentList.h"
 
+#include <QDataStream>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
 
+#include "PlaylistText.h"
+#include "SegmentListDelegate.h"
 #include "SegmentListModel.h"
+
+namespace {
+const QString kRowsFormat = QStringLiteral("application/x-kestrovatv-segment-rows");
+}
 
 SegmentList::SegmentList(QWidget *parent) : QTableView(parent), mModel(new SegmentListModel(this))
 {
     setModel(mModel);
+    setItemDelegate(new SegmentListDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit Change(); });
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(0);
+    // Columns "0,0,96,*,0": kind, source and volume are never seen.
+    setColumnHidden(SegmentListModel::KindColumn, true);
+    setColumnHidden(SegmentListModel::SourceColumn, true);
+    setColumnHidden(SegmentListModel::VolumeColumn, true);
+    setColumnWidth(SegmentListModel::IconColumn, kIconColumnWidth);
+    // Column 3 takes what column 2 leaves.
+    horizontalHeader()->setSectionResizeMode(SegmentListModel::TitleColumn, QHeaderView::Stretch);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setTabKeyNavigation(false);
+
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!mHoldChange)
+            emit Change();
+    });
 }
 
 int SegmentList::ListCount() const { return mModel->rowCount(); }
@@ -23,9 +73,10 @@ int SegmentList::LastAddedRowIndex() const { return mLastAdded; }
 int SegmentList::ListIndex() const
 {
     int first = -1;
-    for (const QModelIndex &i : selectionModel()->selectedRows()) {
-        if (first < 0 || i.row() < first)
-            first = i.row();
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        if (range.isValid() && (first < 0 || range.top() < first))
+            first = range.top();
     }
     return first;
 }
@@ -36,38 +87,178 @@ void SegmentList::setListIndex(int row)
         selectionModel()->clearSelection();
         return;
     }
-    selectionModel()->select(mModel->index(row, 0),
-                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QModelIndex index = mModel->index(row, SegmentListModel::TitleColumn);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
 }
 
-void SegmentList::RemoveRow(int row) { mModel->removeRowAt(row); }
-void SegmentList::RemoveAllRows() { mModel->clear(); }
-int SegmentList::SelCount() const { return selectionModel()->selectedRows().size(); }
-
-QString SegmentList::text() const
+void SegmentList::RemoveRow(int row)
 {
-    QStringList lines;
-    for (const QStringList &row : mModel->rows()) {
-        QStringList cells;
-        for (QString c : row)
-            cells << c.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        lines << cells.join(QLatin1Char('\t'));
-    }
-    return lines.join(QLatin1Char('\n'));
+    if (row < 0 || row >= ListCount())
+        return;
+    // The selection change is raised once the row is gone, so its handler
+    // never sees the row that is being removed.
+    const bool wasSelected = selectionModel()->isRowSelected(row, {});
+    mHoldChange = true;
+    mModel->removeRowAt(row);
+    mHoldChange = false;
+    if (wasSelected)
+        emit Change();
 }
 
-void SegmentList::setText(const QString &text)
+void SegmentList::RemoveAllRows()
 {
-    QVector<QStringList> rows;
-    QString normalised = text;
-    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    for (const QString &line : normalised.split(QLatin1Char('\n'))) {
-        if (line.isEmpty())
-            continue;
-        QStringList cells = line.split(QLatin1Char('\t'));
-        while (cells.size() < SegmentListModel::kColumns)
-            cells << QString();
-        rows << cells.mid(0, SegmentListModel::kColumns);
-    }
-    mModel->setRows(rows);
+    const bool hadSelection = selectionModel()->hasSelection();
+    mHoldChange = true;
+    mModel->clear();
+    mHoldChange = false;
+    mLastAdded = -1;
+    if (hadSelection)
+        emit Change();
 }
+
+void SegmentList::RemoveSelectedRows()
+{
+    QList<int> rows;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        rows << index.row();
+    if (rows.isEmpty())
+        return;
+    mHoldChange = true;
+    mModel->removeRowsAt(rows);
+    mHoldChange = false;
+    emit Change();
+}
+
+int SegmentList::SelCount() const { return int(selectionModel()->selectedRows().size()); }
+
+QString SegmentList::text() const { return PlaylistText::fromRows(mModel->rows()); }
+
+void SegmentList::setText(const QString &text) { mModel->appendRows(PlaylistText::toRows(text)); }
+
+void SegmentList::setReorderAllowed(bool allowed) { setDragEnabled(allowed); }
+
+void SegmentList::keyPressEvent(QKeyEvent *event)
+{
+    if (keyDownHandler && keyDownHandler(event->key())) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void SegmentList::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    emit GotFocus();
+}
+
+void SegmentList::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    emit LostFocus();
+}
+
+QMimeData *SegmentList::rowsMimeData(const QList<int> &rows) const
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out << quint64(quintptr(this)) << rows;
+    auto *data = new QMimeData;
+    data->setData(kRowsFormat, payload);
+    return data;
+}
+
+bool SegmentList::isOwnRows(const QMimeData *data) const
+{
+    if (!data || !data->hasFormat(kRowsFormat))
+        return false;
+    QDataStream in(data->data(kRowsFormat));
+    quint64 owner = 0;
+    in >> owner;
+    return owner == quint64(quintptr(this));
+}
+
+int SegmentList::dropRowAt(const QPoint &viewportPos) const
+{
+    const int row = rowAt(viewportPos.y());
+    if (row < 0)
+        return ListCount();
+    const int top = rowViewportPosition(row);
+    return viewportPos.y() - top >= rowHeight(row) / 2 ? row + 1 : row;
+}
+
+void SegmentList::startDrag(Qt::DropActions)
+{
+    // Rows move only inside this list: the drag carries a private format
+    // that no other program or control takes.
+    if (!dragEnabled())
+        return;
+    QList<int> rows;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        rows << index.row();
+    if (rows.isEmpty())
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(rowsMimeData(rows));
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+void SegmentList::dragEnterEvent(QDragEnterEvent *event)
+{
+    if ((isOwnRows(event->mimeData()) && dragEnabled()) || event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void SegmentList::dragMoveEvent(QDragMoveEvent *event)
+{
+    if ((isOwnRows(event->mimeData()) && dragEnabled()) || event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void SegmentList::dropEvent(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (isOwnRows(data)) {
+        if (!dragEnabled()) {
+            event->ignore();
+            return;
+        }
+        QDataStream in(data->data(kRowsFormat));
+        quint64 owner = 0;
+        QList<int> rows;
+        in >> owner >> rows;
+        mModel->moveRowsBefore(rows, dropRowAt(event->position().toPoint()));
+        // Nothing is removed at the source: the move is done here.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    event->acceptProposedAction();
+    if (dropObjectHandler)
+        dropObjectHandler(data);
+}
+
+void SegmentList::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    // The list paints empty rows below the last segment too, striped by
+    // their index like the rows above them.
+    const int rows = ListCount();
+    const int firstEmptyTop = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
+    const int height = viewport()->height();
+    if (firstEmptyTop >= height)
+        return;
+    QPainter painter(viewport());
+    const int iconLeft = columnViewportPosition(SegmentListModel::IconColumn);
+    for (int row = rows, top = firstEmptyTop; top < height; ++row, top += kRowHeight) {
+        const QRect rect(0, top, viewport()->width(), kRowHeight);
+        SegmentListDelegate::paintStripes(&painter, rect, row, iconLeft);
+    }
+}
+

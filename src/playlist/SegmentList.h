@@ -2,16 +2,22 @@
 
 #include <QStringList>
 #include <QTableView>
+#include <functional>
 
+class QMimeData;
 class SegmentListModel;
 
 // The playlist control of the main window: rows of five text cells (kind,
-// source, icon, title, volume). Every other part of the program uses only
-// the operations below.
+// source, icon, title, volume), 48 pixels high, no header, several rows
+// selectable. Every other part of the program uses only the operations
+// below.
 class SegmentList : public QTableView
 {
     Q_OBJECT
 public:
+    static constexpr int kRowHeight = 48;
+    static constexpr int kIconColumnWidth = 96;
+
     explicit SegmentList(QWidget *parent = nullptr);
 
     int ListCount() const;
@@ -22,22 +28,55 @@ public:
     int LastAddedRowIndex() const;
     // The first selected row, -1 when none.
     int ListIndex() const;
-    // Selects exactly that row (-1: none); raises the selection change.
+    // Selects exactly that row (-1 or a row that does not exist: none);
+    // raises the selection change.
     void setListIndex(int row);
     void RemoveRow(int row);
     void RemoveAllRows();
+    // Removes every selected row; the selection change follows once.
+    void RemoveSelectedRows();
     int SelCount() const;
-    // The whole playlist text, and replacing the list from one.
+    // The whole playlist text. The setter adds the rows of the text after
+    // the rows already in the list (an empty list takes them as they are).
     QString text() const;
     void setText(const QString &text);
 
     SegmentListModel *segmentModel() const { return mModel; }
 
+    // Reordering rows by dragging them (on when the list is created).
+    void setReorderAllowed(bool allowed);
+    bool reorderAllowed() const { return dragEnabled(); }
+
+    // The owner's handlers. KeyDown gets the key and returns true when it
+    // consumed it; DropObject gets what was dropped from outside the list.
+    std::function<bool(int key)> keyDownHandler;
+    std::function<void(const QMimeData *)> dropObjectHandler;
+
+    // The drag data of rows of this list (what a drag of them carries).
+    QMimeData *rowsMimeData(const QList<int> &rows) const;
+    // The row before which a drop at a point of the viewport inserts.
+    int dropRowAt(const QPoint &viewportPos) const;
+
 signals:
     // The selection changed (by the user or the program).
     void Change();
+    void GotFocus();
+    void LostFocus();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    bool isOwnRows(const QMimeData *data) const;
+
     SegmentListModel *mModel = nullptr;
     int mLastAdded = -1;
+    bool mHoldChange = false;
 };

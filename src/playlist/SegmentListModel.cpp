@@ -1,6 +1,8 @@
 #include "SegmentListModel.h"
 
-int SegmentListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : mRows.size(); }
+#include <algorithm>
+
+int SegmentListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(mRows.size()); }
 int SegmentListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : kColumns; }
 
 QVariant SegmentListModel::data(const QModelIndex &index, int role) const
@@ -18,30 +20,59 @@ bool SegmentListModel::setData(const QModelIndex &index, const QVariant &value, 
     return true;
 }
 
+Qt::ItemFlags SegmentListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // Draggable so the view starts a drag from a row; where rows may go is
+    // the view's (it moves them itself, within the list only).
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
 QString SegmentListModel::cell(int row, int column) const
 {
     if (row < 0 || row >= mRows.size() || column < 0 || column >= kColumns)
         return {};
-    return mRows.at(row).value(column);
+    return mRows.at(row).at(column);
 }
 
 void SegmentListModel::setCell(int row, int column, const QString &text)
 {
     if (row < 0 || row >= mRows.size() || column < 0 || column >= kColumns)
         return;
+    if (mRows.at(row).at(column) == text)
+        return;
     mRows[row][column] = text;
     emit dataChanged(index(row, column), index(row, column));
 }
 
-int SegmentListModel::appendRow(const QStringList &cells)
+QStringList SegmentListModel::fiveCells(const QStringList &cells)
 {
     QStringList row = cells.mid(0, kColumns);
     while (row.size() < kColumns)
         row << QString();
-    beginInsertRows({}, mRows.size(), mRows.size());
-    mRows.append(row);
+    return row;
+}
+
+int SegmentListModel::appendRow(const QStringList &cells)
+{
+    const int row = int(mRows.size());
+    beginInsertRows({}, row, row);
+    mRows.append(fiveCells(cells));
     endInsertRows();
-    return mRows.size() - 1;
+    return row;
+}
+
+void SegmentListModel::appendRows(const QVector<QStringList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = int(mRows.size());
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    mRows.reserve(mRows.size() + rows.size());
+    for (const QStringList &cells : rows)
+        mRows.append(fiveCells(cells));
+    endInsertRows();
 }
 
 void SegmentListModel::removeRowAt(int row)
@@ -53,11 +84,83 @@ void SegmentListModel::removeRowAt(int row)
     endRemoveRows();
 }
 
+void SegmentListModel::removeRowsAt(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the bottom up, one run of adjacent rows at a time.
+    int i = int(rows.size()) - 1;
+    while (i >= 0) {
+        const int last = rows.at(i);
+        int first = last;
+        while (i > 0 && rows.at(i - 1) == first - 1)
+            first = rows.at(--i);
+        --i;
+        if (first < 0 || last >= mRows.size())
+            continue;
+        beginRemoveRows({}, first, last);
+        mRows.remove(first, last - first + 1);
+        endRemoveRows();
+    }
+}
+
 void SegmentListModel::clear() { setRows({}); }
 
 void SegmentListModel::setRows(const QVector<QStringList> &rows)
 {
     beginResetModel();
-    mRows = rows;
+    mRows.clear();
+    mRows.reserve(rows.size());
+    for (const QStringList &cells : rows)
+        mRows.append(fiveCells(cells));
     endResetModel();
+}
+
+void SegmentListModel::moveRowsBefore(QList<int> rows, int before)
+{
+    const int count = int(mRows.size());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [count](int r) { return r < 0 || r >= count; }), rows.end());
+    if (rows.isEmpty())
+        return;
+    before = std::clamp(before, 0, count);
+
+    // The new order: the rows that stay before the drop point, the moved
+    // rows, then the rest.
+    QVector<bool> moving(count, false);
+    for (int r : rows)
+        moving[r] = true;
+    QVector<int> order; // order[newRow] = oldRow
+    order.reserve(count);
+    for (int r = 0; r < before; ++r)
+        if (!moving[r])
+            order << r;
+    for (int r : rows)
+        order << r;
+    for (int r = before; r < count; ++r)
+        if (!moving[r])
+            order << r;
+    bool unchanged = true;
+    for (int i = 0; i < count && unchanged; ++i)
+        unchanged = order.at(i) == i;
+    if (unchanged)
+        return;
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QVector<int> newRowOf(count);
+    QVector<QStringList> moved;
+    moved.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        newRowOf[order.at(i)] = i;
+        moved << mRows.at(order.at(i));
+    }
+    const QModelIndexList persistent = persistentIndexList();
+    QModelIndexList updated;
+    updated.reserve(persistent.size());
+    for (const QModelIndex &old : persistent)
+        updated << index(newRowOf.at(old.row()), old.column());
+    mRows = moved;
+    changePersistentIndexList(persistent, updated);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

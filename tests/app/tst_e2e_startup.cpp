@@ -149,8 +149,9 @@ private slots:
         QByteArray file = readFile(prefsFile(root.path()));
         QVERIFY(!file.contains("file-refresh"));
         QVERIFY(file.contains("Dr. Smile"));
-        run.process().kill();
-        run.process().waitForFinished();
+        // The service cannot be reached, so the program ends by itself; its
+        // way out lets the keychain writes finish.
+        QVERIFY(run.waitForFinished());
         QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), QStringLiteral("file-access file-refresh"));
         keychainTool(env, {QStringLiteral("--keychain-clear")});
     }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The playlist as one text, the form shared by the "playlist" preference,
+// playlist files and handed-over documents: one row per line, the cells of
+// a row separated by a tab. Reading accepts CR LF, LF and CR line ends; a
+// tab or line break inside a cell is written as a space.
+namespace PlaylistText {
+
+constexpr int kCells = 5;
+
+QString fromRows(const QVector<QStringList> &rows);
+// Every non-empty line becomes a row of exactly five cells (missing cells
+// are empty, surplus ones dropped).
+QVector<QStringList> toRows(const QString &text);
+
+enum class ReadResult { Ok, Missing, Error };
+// Reads a playlist file as UTF-8 (a byte-order mark is skipped). Missing:
+// there is no such file; Error: it exists but cannot be opened or read.
+ReadResult readFile(const QString &path, QString *text);
+// Writes the text as UTF-8 without byte-order mark, followed by one line
+// end; the file is replaced only once it is written whole.
+bool writeFile(const QString &path, const QString &text, QString *errorText = nullptr);
+
+} // namespace PlaylistText

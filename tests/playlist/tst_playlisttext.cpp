@@ -1,0 +1,178 @@
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "Isolation.h"
+#include "playlist/PlaylistText.h"
+#include "playlist/Val.h"
+
+using Rows = QVector<QStringList>;
+
+class TestPlaylistText : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir mDir;
+
+    QString path(const QString &name) const { return mDir.filePath(name); }
+
+    static QByteArray readBytes(const QString &file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return f.readAll();
+    }
+
+    static void writeBytes(const QString &file, const QByteArray &bytes)
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+private slots:
+    void val_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("truncated");
+        QTest::newRow("empty") << "" << 0.0 << 0;
+        QTest::newRow("letters") << "abc" << 0.0 << 0;
+        QTest::newRow("kind 0") << "0" << 0.0 << 0;
+        QTest::newRow("kind 3") << "3" << 3.0 << 3;
+        QTest::newRow("seven") << "7" << 7.0 << 7;
+        QTest::newRow("one point zero") << "1.0" << 1.0 << 1;
+        QTest::newRow("fraction dropped") << "55.9" << 55.9 << 55;
+        QTest::newRow("ninety-nine point nine") << "99.9" << 99.9 << 99;
+        QTest::newRow("leading zero") << "02" << 2.0 << 2;
+        QTest::newRow("blank before") << " 2" << 2.0 << 2;
+        QTest::newRow("trailing letters") << "75abc" << 75.0 << 75;
+        QTest::newRow("negative toward zero") << "-3.7" << -3.7 << -3;
+        QTest::newRow("leading point") << ".5" << 0.5 << 0;
+        QTest::newRow("lone point") << "." << 0.0 << 0;
+        QTest::newRow("lone sign") << "-" << 0.0 << 0;
+        QTest::newRow("exponent") << "1e2" << 100.0 << 100;
+        QTest::newRow("exponent without digits") << "2e" << 2.0 << 2;
+        QTest::newRow("huge clamps") << "99999999999999" << 99999999999999.0 << std::numeric_limits<int>::max();
+    }
+
+    void val()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QFETCH(int, truncated);
+        QCOMPARE(Val(text), value);
+        QCOMPARE(ValInt(text), truncated);
+    }
+
+    void lineEnds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("LF") << "0\ta\t\tA\t100\n1\tb\t\tB\t50";
+        QTest::newRow("CR LF") << "0\ta\t\tA\t100\r\n1\tb\t\tB\t50\r\n";
+        QTest::newRow("CR") << "0\ta\t\tA\t100\r1\tb\t\tB\t50\r";
+        QTest::newRow("mixed, blank lines") << "\n0\ta\t\tA\t100\r\n\r\n1\tb\t\tB\t50\n\n";
+    }
+
+    void lineEnds()
+    {
+        QFETCH(QString, text);
+        const Rows expected{{"0", "a", "", "A", "100"}, {"1", "b", "", "B", "50"}};
+        QCOMPARE(PlaylistText::toRows(text), expected);
+    }
+
+    void shortAndLongRows()
+    {
+        const Rows rows = PlaylistText::toRows(QStringLiteral("0\tonly two\n1\ta\t\tT\t9\textra\tmore"));
+        QCOMPARE(rows, (Rows{{"0", "only two", "", "", ""}, {"1", "a", "", "T", "9"}}));
+        // A row whose cells are all empty still is a row.
+        QCOMPARE(PlaylistText::toRows(QStringLiteral("\t\t\t\t")), (Rows{{"", "", "", "", ""}}));
+    }
+
+    void separatorsInCellsBecomeSpaces()
+    {
+        const Rows rows{{"0", "file:///a%20b.mp4", "", "tab\there\r\nline\rbreak\nend", "100"}};
+        const QString text = PlaylistText::fromRows(rows);
+        QCOMPARE(text, QStringLiteral("0\tfile:///a%20b.mp4\t\ttab here  line break end\t100"));
+        QCOMPARE(PlaylistText::toRows(text), (Rows{{"0", "file:///a%20b.mp4", "", "tab here  line break end", "100"}}));
+    }
+
+    void fileRoundTrip()
+    {
+        const Rows rows{
+            {"0", "file:///home/praxis/Videos/Z%C3%A4hne%20putzen.mp4", "", "Zähne putzen.mp4", "100"},
+            {"1", "brushing-101", "", "Brushing – the basics «1»", "55"},
+            {"2", "dQw4w9WgXcQ", "", "日本語のタイトル 🎵", "0"},
+            {"3", "welcome", "", "", "100"},
+            {"", "", "", "", ""},
+            {"0", "x", "", "ends with a blank ", "7"},
+        };
+        const QString file = path(QStringLiteral("roundtrip.ktvp"));
+        QVERIFY(PlaylistText::writeFile(file, PlaylistText::fromRows(rows)));
+        const QByteArray bytes = readBytes(file);
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(bytes.endsWith("\t7\n"));
+        QVERIFY(!bytes.endsWith("\n\n"));
+        QCOMPARE(bytes.count('\n'), qsizetype(rows.size()));
+        QString text;
+        QCOMPARE(PlaylistText::readFile(file, &text), PlaylistText::ReadResult::Ok);
+        QCOMPARE(PlaylistText::toRows(text), rows);
+    }
+
+    void readFileOutcomes()
+    {
+        QString text = QStringLiteral("untouched");
+        QCOMPARE(PlaylistText::readFile(path(QStringLiteral("nope.ktvp")), &text), PlaylistText::ReadResult::Missing);
+        QCOMPARE(text, QStringLiteral("untouched"));
+        // A folder exists but cannot be read as a file.
+        QCOMPARE(PlaylistText::readFile(mDir.path(), &text), PlaylistText::ReadResult::Error);
+        // A file saved by an editor that writes a byte-order mark.
+        const QString bom = path(QStringLiteral("bom.ztvp"));
+        writeBytes(bom, QByteArray("\xEF\xBB\xBF") + "0\ta\t\tA\t100\r\n");
+        QCOMPARE(PlaylistText::readFile(bom, &text), PlaylistText::ReadResult::Ok);
+        QCOMPARE(PlaylistText::toRows(text), (Rows{{"0", "a", "", "A", "100"}}));
+    }
+
+    void unwritableFileReportsFailure()
+    {
+        QString error;
+        QVERIFY(!PlaylistText::writeFile(path(QStringLiteral("no/such/folder/x.ktvp")), QStringLiteral("0"), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void rewriteKeepsOldFileUntilDone()
+    {
+        const QString file = path(QStringLiteral("replace.ktvp"));
+        QVERIFY(PlaylistText::writeFile(file, QStringLiteral("0\told\t\tOld\t100")));
+        QVERIFY(PlaylistText::writeFile(file, QStringLiteral("1\tnew\t\tNew\t50")));
+        QCOMPARE(readBytes(file), QByteArray("1\tnew\t\tNew\t50\n"));
+    }
+
+    void tenThousandRows()
+    {
+        Rows rows;
+        for (int i = 0; i < 10000; ++i)
+            rows << QStringList{QString::number(i % 4), QStringLiteral("source-%1").arg(i), QString(),
+                                QStringLiteral("Title %1 äöü").arg(i), QString::number(i % 101)};
+        const QString file = path(QStringLiteral("big.ktvp"));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(PlaylistText::writeFile(file, PlaylistText::fromRows(rows)));
+        QString text;
+        QCOMPARE(PlaylistText::readFile(file, &text), PlaylistText::ReadResult::Ok);
+        QCOMPARE(PlaylistText::toRows(text), rows);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    isolateTestProcess();
+    QCoreApplication app(argc, argv);
+    TestPlaylistText test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_playlisttext.moc"
