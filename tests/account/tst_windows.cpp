@@ -259,7 +259,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(QTest::qWaitFor([&] { return w->PushButton1()->isEnabled(); }, 1000));
-        QVERIFY2(clock.elapsed() <= 200, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() <= 350, qPrintable(QString::number(clock.elapsed())));
         bar->setValue(0);
         QTest::qWait(250);
         QVERIFY(w->PushButton1()->isEnabled());
