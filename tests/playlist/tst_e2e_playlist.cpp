@@ -10,7 +10,7 @@
 #include "Isolation.h"
 #include "ProgramRun.h"
 #include "StandinService.h"
-#include "app/ModernPreferences.h"
+#include "StoredTokens.h"
 #include "platform/SecretStore.h"
 
 namespace {
@@ -123,14 +123,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        // The programs moved the tokens into the session's keychain: clear them.
-        ModernPreferences::Initialise(QStringLiteral("KestrovaTV"));
-        ModernPreferences::Prefs *prefs = ModernPreferences::Preferences();
-        prefs->Load();
-        prefs->Set(QStringLiteral("access_token"), QVariant());
-        prefs->Set(QStringLiteral("refresh_token"), QVariant());
-        prefs->Save();
-        ModernPreferences::Reset();
+        // The programs moved the tokens into the session's keychain.
+        clearStoredTokens();
         mService.stop();
     }
 };

@@ -1,0 +1,9 @@
+#include "KeyState.h"
+
+bool KeyState::AsyncKeyDown(Key key)
+{
+    KeyStateNative::startTracking();
+    return KeyStateNative::isDown(int(key));
+}
+
+void KeyState::startTracking() { KeyStateNative::startTracking(); }

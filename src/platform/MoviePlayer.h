@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QVideoWidget;
+
+// A movie player control: plays one movie from a URL in the widget's area.
+// Events: Open once the control exists, Play when the movie really plays (a
+// first frame shown, or sound moving for a movie without picture), Stop when
+// it has stopped (its end, a stop() while it ran, an error, or a stall).
+//
+// The media backend can stall: a start that shows no frame 1.5 s after play()
+// is stopped and started again (a few times at most), and a movie whose
+// position has not moved for 5 s while it should be playing is reported as
+// stopped, so a waiting-room screen never freezes on one movie.
+class MoviePlayer : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MoviePlayer(QWidget *parent = nullptr);
+    ~MoviePlayer() override;
+
+    void setMovie(const QUrl &url);
+    QUrl movie() const { return mUrl; }
+
+    // 0 (silent) to 255 (full); values outside are clamped.
+    void setVolume(int volume);
+    int volume() const { return mVolume; }
+    // The level handed to the audio output, 0.0 to 1.0.
+    float outputVolume() const;
+
+    void play();
+    void stop();
+    bool isPlaying() const { return mRunning; }
+
+    // The player options the containers set: "stretchToFit" (bool: fill the
+    // control, ignoring the movie's aspect ratio) and "enableContextMenu"
+    // (bool). Unknown names are ignored and reported false.
+    bool setOption(const QString &name, bool value);
+    bool option(const QString &name) const;
+
+    // Counters for diagnostics and tests.
+    int restartCount() const { return mRestarts; }
+    qint64 framesShown() const { return mFrames; }
+
+    // Timings of the stall guard; tests shorten them.
+    static void setStallTimingsForTests(int noFrameMs, int frozenMs, int watchPeriodMs);
+
+signals:
+    void Open();
+    void Play();
+    void Stop();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void onFrame();
+    void onMediaStatus(int status);
+    void onError(int error, const QString &text);
+    void watch();
+    void finish();
+
+    QMediaPlayer *mPlayer = nullptr;
+    QAudioOutput *mAudio = nullptr;
+    QVideoWidget *mVideo = nullptr;
+    QUrl mUrl;
+    int mVolume = 255;
+    bool mStretch = false;
+    bool mContextMenu = true;
+
+    bool mRunning = false;   // between play() and the Stop event
+    bool mPlayReported = false;
+    int mRestarts = 0;
+    qint64 mFrames = 0;
+    qint64 mLastPosition = -1;
+    QElapsedTimer mSinceStart;
+    QElapsedTimer mSinceMove;
+    QTimer mWatch;
+};

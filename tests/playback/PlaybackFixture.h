@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "RecordingDialogs.h"
+#include <functional>
+
+class MainWindow;
+class QWidget;
+
+// What the playback tests share: short generated clips, a main window to play
+// from, dialogs that record their texts, and a clock the test moves.
+namespace PlaybackFixture {
+
+// A clip of one colour with a sine tone: H.264 and AAC in MP4. Empty on failure.
+QString makeClip(const QString &dir, const QString &name, const QColor &color, double seconds = 1.5,
+                 int width = 160, int height = 90);
+// A clip with sound only.
+QString makeSoundOnlyClip(const QString &dir, const QString &name, double seconds = 1.0);
+
+// The source cell the playlist keeps for a file.
+QString urlForm(const QString &path);
+// A row of five cells: kind, source, "", title, volume.
+QStringList row(const QString &kind, const QString &source, const QString &volume = QStringLiteral("100"));
+
+// Prepares the preferences store and a memory keychain (once), then the shared
+// main window with those rows.
+MainWindow *mainWindowWith(const QList<QStringList> &rows);
+// Closes the backdrop and any preview, and lets deferred deletes run.
+void closeAll();
+
+// Moves the clock so that now() reads about `seconds` from here on.
+void setNow(double seconds);
+void advanceClock(double seconds);
+void resetClock();
+
+// The average colour of the middle of an image.
+QColor centreColour(const QImage &image);
+bool near(const QColor &a, const QColor &b, int tolerance = 40);
+
+// Records every message box; optionally runs code while the box is "open".
+class ModalDialogs : public RecordingDialogs
+{
+public:
+    std::function<void()> whileOpen;
+    void message(QWidget *parent, const QString &text) override
+    {
+        RecordingDialogs::message(parent, text);
+        if (whileOpen)
+            whileOpen();
+    }
+};
+
+} // namespace PlaybackFixture

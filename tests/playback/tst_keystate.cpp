@@ -1,0 +1,87 @@
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QWidget>
+
+#include "platform/KeyState.h"
+
+class TestKeyState : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pressAndRelease_data();
+    void pressAndRelease();
+    void autoRepeatKeepsTheKeyDown();
+    void otherKeysAreNotTracked();
+    void deactivationForgetsHeldKeys();
+
+private:
+    QWidget mWindow;
+};
+
+void TestKeyState::initTestCase()
+{
+    KeyState::startTracking();
+    KeyState::startTracking(); // a second call changes nothing
+    mWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mWindow));
+}
+
+void TestKeyState::pressAndRelease_data()
+{
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(KeyState::Escape);
+    QTest::newRow("Right arrow") << int(Qt::Key_Right) << int(KeyState::RightArrow);
+}
+
+void TestKeyState::pressAndRelease()
+{
+    QFETCH(int, qtKey);
+    QFETCH(int, key);
+    const auto k = KeyState::Key(key);
+    QVERIFY(!KeyState::AsyncKeyDown(k));
+    QTest::keyPress(&mWindow, Qt::Key(qtKey));
+    QVERIFY(KeyState::AsyncKeyDown(k));
+    QVERIFY(KeyState::AsyncKeyDown(k)); // reading does not consume it
+    QTest::keyRelease(&mWindow, Qt::Key(qtKey));
+    QVERIFY(!KeyState::AsyncKeyDown(k));
+}
+
+void TestKeyState::autoRepeatKeepsTheKeyDown()
+{
+    QTest::keyPress(&mWindow, Qt::Key_Right);
+    // A held key arrives as repeated release and press pairs.
+    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&mWindow, &repeatRelease);
+    QVERIFY(KeyState::AsyncKeyDown(KeyState::RightArrow));
+    QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&mWindow, &repeatPress);
+    QVERIFY(KeyState::AsyncKeyDown(KeyState::RightArrow));
+    QTest::keyRelease(&mWindow, Qt::Key_Right);
+    QVERIFY(!KeyState::AsyncKeyDown(KeyState::RightArrow));
+}
+
+void TestKeyState::otherKeysAreNotTracked()
+{
+    QTest::keyPress(&mWindow, Qt::Key_Left);
+    QTest::keyPress(&mWindow, Qt::Key_Space);
+    QVERIFY(!KeyState::AsyncKeyDown(KeyState::RightArrow));
+    QVERIFY(!KeyState::AsyncKeyDown(KeyState::Escape));
+    QTest::keyRelease(&mWindow, Qt::Key_Left);
+    QTest::keyRelease(&mWindow, Qt::Key_Space);
+}
+
+void TestKeyState::deactivationForgetsHeldKeys()
+{
+    QTest::keyPress(&mWindow, Qt::Key_Escape);
+    QVERIFY(KeyState::AsyncKeyDown(KeyState::Escape));
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QCoreApplication::sendEvent(qApp, &deactivate);
+    QVERIFY(!KeyState::AsyncKeyDown(KeyState::Escape));
+    QTest::keyRelease(&mWindow, Qt::Key_Escape);
+}
+
+QTEST_MAIN(TestKeyState)
+#include "tst_keystate.moc"

@@ -1,0 +1,16 @@
+#include "StoredTokens.h"
+
+#include <QVariant>
+
+#include "app/ModernPreferences.h"
+
+void clearStoredTokens()
+{
+    ModernPreferences::Initialise(QStringLiteral("KestrovaTV"));
+    ModernPreferences::Prefs *prefs = ModernPreferences::Preferences();
+    prefs->Load();
+    prefs->Set(QStringLiteral("access_token"), QVariant());
+    prefs->Set(QStringLiteral("refresh_token"), QVariant());
+    prefs->Save();
+    ModernPreferences::Reset();
+}
