@@ -12,6 +12,7 @@
 #include "PrivateDisplay.h"
 #include "ProgramRun.h"
 #include "StandinService.h"
+#include "StoredTokens.h"
 #include "platform/SecretStore.h"
 #include "platform/WindowPlacement.h"
 
@@ -59,8 +60,7 @@ void storeSecrets(const QString &access, const QString &refresh)
 
 void clearSecrets()
 {
-    SecretStore::instance().remove(kApp, QStringLiteral("access_token"));
-    SecretStore::instance().remove(kApp, QStringLiteral("refresh_token"));
+    clearStoredTokens();
     SecretStore::instance().flush(10000);
 }
 
