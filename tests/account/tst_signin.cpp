@@ -446,11 +446,12 @@ private slots:
     {
         QFETCH(QByteArray, body);
         storeTokens(mService.issueTokens());
-        mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, body, 600);
+        mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, body, 2000);
         ConnectWindow *connect = shared<ConnectWindow>();
         QVERIFY(QTest::qWaitFor([this] { return !mService.requests().isEmpty(); }, kBound));
         connect->close(); // its close box
-        QVERIFY(!waitForQuit(1500));
+        // The answer comes while we wait (2 s after the request, even under load).
+        QVERIFY(!waitForQuit(3500));
         QVERIFY(!existing<MainWindow>());
         QVERIFY(!existing<LoginWindow>());
         QVERIFY(!existing<ConnectWindow>());
