@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -79,6 +80,15 @@ void EULAWindow::showEvent(QShowEvent *event)
         mOpened = true;
         Event_Open();
     }
+}
+
+void EULAWindow::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mPushButton1->isEnabled()) {
+        mPushButton1->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void EULAWindow::Event_Open()

@@ -35,6 +35,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Enter presses "I Agree", the default button, once it is available.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QTextEdit *mTextArea1;

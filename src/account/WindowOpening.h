@@ -13,11 +13,15 @@ inline void noteOpened(QWidget *window)
         Dialogs::instance().noteWindow(window->windowTitle());
 }
 
-// Shows the one instance of a window class: creates it when none lives, else
-// brings the open one forward.
+// Shows the one instance of a window class: creates it when none is open,
+// else brings the open one forward.
 template <class T>
 T *openWindow()
 {
+    // A window closed in this same turn of the event loop is not deleted
+    // yet; it no longer counts as the open one.
+    if (T *old = existing<T>(); old && old->isHidden())
+        SharedDetail::slot<T>() = nullptr;
     const bool existed = existing<T>() != nullptr;
     T *window = shared<T>();
     if (existed) {

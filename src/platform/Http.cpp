@@ -79,8 +79,6 @@ HttpRequest *HttpRequest::send(QObject *owner, const QByteArray &method, const Q
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     for (const auto &h : headers)
         req.setRawHeader(h.first, h.second);
-    if (timeoutMs > 0)
-        req.setTransferTimeout(timeoutMs);
 
     QNetworkReply *reply = nullptr;
     if (body.isEmpty() && method == "GET")
@@ -90,7 +88,7 @@ HttpRequest *HttpRequest::send(QObject *owner, const QByteArray &method, const Q
     request->mReply = reply;
     connect(reply, &QNetworkReply::finished, request, &HttpRequest::finish);
     if (timeoutMs > 0) {
-        // The transfer time-out covers a stalled transfer; this one bounds the whole request.
+        // One bound for the whole request, so a time-out is reported as one.
         QTimer::singleShot(timeoutMs, request, [request] {
             if (request->mReply && request->mReply->isRunning()) {
                 request->mTimedOut = true;

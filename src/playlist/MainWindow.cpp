@@ -734,9 +734,17 @@ void MainWindow::ImportPlaylist()
     const QString path = Dialogs::instance().openFile(this, QString(), FileTypes::dialogFilters(filter));
     if (path.isEmpty())
         return;
+    loadPlaylistFile(path, false);
+}
+
+void MainWindow::loadPlaylistFile(const QString &path, bool replaceRows)
+{
     QString text;
     switch (PlaylistText::readFile(path, &text)) {
     case PlaylistText::ReadResult::Ok:
+        // Only a file that has been read changes the playlist.
+        if (replaceRows)
+            mSegmentsList->RemoveAllRows();
         mSegmentsList->setText(text);
         break;
     case PlaylistText::ReadResult::Error:
@@ -758,20 +766,7 @@ void MainWindow::OpenFileHandlerTimer_Action()
     const QString path = a->FileToOpen;
     a->FileToOpen.clear();
     mLoadingDocument = true;
-    QString text;
-    switch (PlaylistText::readFile(path, &text)) {
-    case PlaylistText::ReadResult::Ok:
-        // Only a document that has been read replaces the playlist.
-        mSegmentsList->RemoveAllRows();
-        mSegmentsList->setText(text);
-        break;
-    case PlaylistText::ReadResult::Error:
-        Dialogs::instance().message(this, QStringLiteral("Error accessing file."));
-        break;
-    case PlaylistText::ReadResult::Missing:
-        break;
-    }
-    cleanUpEmptyKindRows();
+    loadPlaylistFile(path, true);
     mLoadingDocument = false;
 }
 

@@ -121,6 +121,8 @@ public:
     // Removes the rows whose kind cell is empty, as a loaded playlist needs:
     // the row that moves up into the place of a removed row is not looked at.
     void cleanUpEmptyKindRows();
+    // Reads a playlist file into the list (after its rows, or in their place).
+    void loadPlaylistFile(const QString &path, bool replaceRows);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -7,10 +7,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "FakeInput.h"
 #include "Isolation.h"
+#include "PrivateDisplay.h"
 #include "ProgramRun.h"
 #include "StandinService.h"
+#include "StoredTokens.h"
 #include "platform/SecretStore.h"
+#include "platform/WindowPlacement.h"
 
 namespace {
 const QString kLicence = QStringLiteral("KestrovaTV End User License Agreement");
@@ -56,10 +60,37 @@ void storeSecrets(const QString &access, const QString &refresh)
 
 void clearSecrets()
 {
-    SecretStore::instance().remove(kApp, QStringLiteral("access_token"));
-    SecretStore::instance().remove(kApp, QStringLiteral("refresh_token"));
+    clearStoredTokens();
     SecretStore::instance().flush(10000);
 }
+
+// Where a point of a window centred on the private display lies on its screen.
+QPoint onScreen(QSize window, QPoint local)
+{
+    return WindowPlacement::centredOrigin(PrivateDisplay::screen(), window) + local;
+}
+const QSize kLicenceSize(600, 400);
+const QSize kSignInSize(600, 300);
+const QPoint kUserField(362 + 100, 19 + 11);
+const QPoint kPasswordField(362 + 100, 52 + 11);
+
+// A person at a screen of its own: what they see is the program under test.
+struct AtTheScreen {
+    PrivateDisplay display;
+    FakeInput input;
+
+    bool ready() { return display.start() && input.open(display.name()); }
+    void use(QProcessEnvironment &env) const { env.insert(QStringLiteral("DISPLAY"), display.name()); }
+    // Types into the sign-in window's fields and presses Enter.
+    void signIn(const QString &user, const QString &password)
+    {
+        input.click(onScreen(kSignInSize, kUserField));
+        input.type(user);
+        input.click(onScreen(kSignInSize, kPasswordField));
+        input.type(password);
+        input.key("Return");
+    }
+};
 
 QStringList windowLines(const ProgramRun &run) { return run.dialogLines().filter(QRegularExpression(QStringLiteral("^window\t"))); }
 } // namespace
@@ -128,6 +159,70 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(windowLines(run), QStringList{QStringLiteral("window\t") + kSignIn});
         QVERIFY(mService.requests().isEmpty());
+    }
+
+    // A person at the screen: scrolls into the licence, accepts it, types the
+    // account and signs in.
+    void firstRunThroughLicenceAndSignIn()
+    {
+        AtTheScreen person;
+        if (!person.ready())
+            QSKIP("no X server of its own to give input to here");
+        QTemporaryDir root;
+        QProcessEnvironment env = environment(root);
+        person.use(env);
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kLicence));
+        QTest::qWait(500);
+        const QPoint agree = onScreen(kLicenceSize, QPoint(300, 375));
+        person.input.click(agree); // not available before scrolling
+        QTest::qWait(300);
+        QCOMPARE(windowLines(run).size(), 1);
+        person.input.scrollDown(onScreen(kLicenceSize, QPoint(300, 180)), 8);
+        QTest::qWait(300);
+        person.input.click(agree);
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kSignIn));
+        QTest::qWait(500);
+        person.signIn(QStringLiteral("info@practice.example"), QStringLiteral("Open Sesame&=+%"));
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kSignedIn));
+        QCOMPARE(windowLines(run), (QStringList{QStringLiteral("window\t") + kLicence, QStringLiteral("window\t") + kSignIn,
+                                                QStringLiteral("window\t") + kConnecting,
+                                                QStringLiteral("window\t") + kSignedIn}));
+        QList<StandinRequest> grants = mService.requests(QStringLiteral("/oauth/token"));
+        QCOMPARE(grants.size(), 1);
+        QVERIFY(grants[0].body.startsWith("grant_type=password&client_id=2&client_secret="));
+        QVERIFY(grants[0].body.endsWith("&username=info%40practice.example&password=Open+Sesame%26%3D%2B%25&scope=*"));
+        QVERIFY(QTest::qWaitFor([&] { return readPrefs(root.path()).value("eula_agree").toBool(); }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return secret("refresh_token") != QLatin1String("<none>"); }, 5000));
+    }
+
+    void wrongPasswordBringsBackTheSignInWindow()
+    {
+        AtTheScreen person;
+        if (!person.ready())
+            QSKIP("no X server of its own to give input to here");
+        mService.setAccount(QStringLiteral("info@practice.example"), QStringLiteral("right"), QStringLiteral("Demo Dental Practice"));
+        QTemporaryDir root;
+        writePrefs(root.path(), {{QStringLiteral("eula_agree"), true}});
+        QProcessEnvironment env = environment(root);
+        person.use(env);
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kSignIn));
+        QTest::qWait(500);
+        person.signIn(QStringLiteral("info@practice.example"), QStringLiteral("wrong"));
+        QVERIFY(QTest::qWaitFor([&] { return windowLines(run).count(QStringLiteral("window\t") + kSignIn) == 2; }, 10000));
+        QVERIFY(run.dialogLines().filter(QRegularExpression(QStringLiteral("^message\t"))).isEmpty());
+        QCOMPARE(secret("access_token"), QStringLiteral("<none>"));
+        // The same window with the fields as typed: put the right password in.
+        QTest::qWait(300);
+        person.input.click(onScreen(kSignInSize, kPasswordField));
+        person.input.key("a", true);
+        person.input.type(QStringLiteral("right"));
+        person.input.key("Return");
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kSignedIn));
+        QCOMPARE(mService.requests(QStringLiteral("/oauth/token")).size(), 2);
     }
 
     void storedTokensOpenTheMainWindow()

@@ -446,17 +446,38 @@ private slots:
     {
         QFETCH(QByteArray, body);
         storeTokens(mService.issueTokens());
-        mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, body, 600);
+        mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, body, 2000);
         ConnectWindow *connect = shared<ConnectWindow>();
         QVERIFY(QTest::qWaitFor([this] { return !mService.requests().isEmpty(); }, kBound));
         connect->close(); // its close box
-        QVERIFY(!waitForQuit(1500));
+        // The answer comes while we wait (2 s after the request, even under load).
+        QVERIFY(!waitForQuit(3500));
         QVERIFY(!existing<MainWindow>());
         QVERIFY(!existing<LoginWindow>());
         QVERIFY(!existing<ConnectWindow>());
         QVERIFY(mDialogs->messages.isEmpty());
         QVERIFY(!pref("name").isValid());
         QCOMPARE(mService.requests().size(), 1);
+    }
+
+    // Login pressed in the same turn of the event loop in which the last
+    // connection window closed: a new one opens and signs in.
+    void loginRightAfterAConnectionWindowClosed()
+    {
+        LoginWindow *login = shared<LoginWindow>();
+        setPref("access_token", QStringLiteral("a"));
+        setPref("refresh_token", QStringLiteral("r"));
+        QPointer<ConnectWindow> old = shared<ConnectWindow>();
+        old->close();
+        setPref("access_token", QVariant());
+        setPref("refresh_token", QVariant());
+        QVERIFY(old); // closed, not yet deleted
+        login->UserField()->setText(QStringLiteral("a@b.example"));
+        login->PasswordField()->setText(QStringLiteral("pw"));
+        login->ConnectButton_Action();
+        ConnectWindow *fresh = existing<ConnectWindow>();
+        QVERIFY(fresh && fresh != old.data() && !fresh->isClosed());
+        QVERIFY(waitForMainWindow());
     }
 
     void forgotPasswordOpensTheResetPage()

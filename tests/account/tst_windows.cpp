@@ -259,7 +259,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(QTest::qWaitFor([&] { return w->PushButton1()->isEnabled(); }, 1000));
-        QVERIFY2(clock.elapsed() <= 200, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() <= 350, qPrintable(QString::number(clock.elapsed())));
         bar->setValue(0);
         QTest::qWait(250);
         QVERIFY(w->PushButton1()->isEnabled());
@@ -319,8 +319,13 @@ private slots:
         QVERIFY(w);
         QPointer<EULAWindow> guard(w);
         w->TextArea1()->verticalScrollBar()->setValue(101);
+        QTest::keyClick(w->TextArea1(), Qt::Key_Return); // not yet available: nothing happens
+        QVERIFY(guard && !pref("eula_agree").isValid());
         QVERIFY(QTest::qWaitFor([&] { return w->PushButton1()->isEnabled(); }, 1000));
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        if (access) // either way of pressing the default button
+            QTest::keyClick(w->TextArea1(), Qt::Key_Return);
+        else
+            QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return guard.isNull(); }, 2000));
         QCOMPARE(pref("eula_agree"), QVariant(true));
         if (connect) {

@@ -1,5 +1,6 @@
 // The program's HTTPS client against the stand-in service: validation is on,
 // and the test CA is trusted only when KESTROVATV_EXTRA_CA_FILE names it.
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include "StandinService.h"
@@ -52,6 +53,39 @@ private slots:
         QList<StandinRequest> log = mService.requests();
         QCOMPARE(log.size(), 1);
         QCOMPARE(log.first().header("Authorization"), QByteArray("Bearer nobody"));
+    }
+
+    // A service that does not answer in time gives a time-out, reported as one.
+    void stalledServiceTimesOut()
+    {
+        qputenv("KESTROVATV_EXTRA_CA_FILE", QFile::encodeName(mService.caFile()));
+        Http::resetForTests();
+        mService.script("GET", QStringLiteral("/api/slow"), 200, "{}", 5000);
+        QElapsedTimer clock;
+        clock.start();
+        HttpRequest::Result r = HttpRequest::sendAndWait(
+            "GET", QUrl(QStringLiteral("https://%1/api/slow").arg(mService.host())), {}, {}, 400);
+        QVERIFY(!r.answered);
+        QCOMPARE(r.error, QStringLiteral("The request timed out"));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        mService.resetScripts();
+    }
+
+    // A request whose owner has gone delivers nothing.
+    void requestOfAGoneOwnerDeliversNothing()
+    {
+        qputenv("KESTROVATV_EXTRA_CA_FILE", QFile::encodeName(mService.caFile()));
+        Http::resetForTests();
+        mService.script("GET", QStringLiteral("/api/late"), 200, "{}", 300);
+        auto *owner = new QObject;
+        HttpRequest *request = HttpRequest::send(owner, "GET", QUrl(QStringLiteral("https://%1/api/late").arg(mService.host())));
+        int delivered = 0;
+        connect(request, &HttpRequest::answered, this, [&] { ++delivered; });
+        connect(request, &HttpRequest::failed, this, [&] { ++delivered; });
+        delete owner;
+        QTest::qWait(800);
+        QCOMPARE(delivered, 0);
+        mService.resetScripts();
     }
 
 private:

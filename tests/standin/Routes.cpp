@@ -121,7 +121,8 @@ Response defaultAnswer(const Request &request, State &state)
 {
     const Route *best = nullptr;
     for (const Route &route : routeTable()) {
-        if (!route.method.isEmpty() && route.method != request.method)
+        const bool head = request.method == "HEAD" && route.method == "GET"; // HEAD asks what GET would get
+        if (!route.method.isEmpty() && route.method != request.method && !head)
             continue;
         if (route.prefix ? request.path.startsWith(route.path) : request.path == route.path) {
             // An exact path wins over a prefix; a longer prefix over a shorter one.

@@ -47,6 +47,7 @@ struct Response {
     QByteArray body;
     int delayMs = 0;       // the answer leaves this long after the request arrived
     bool closeWithoutAnswer = false;
+    bool omitLength = false; // the headers already carry Content-Length (HEAD)
 
     static Response json(int status, const QJsonObject &object);
     static Response jsonText(int status, const QByteArray &text);

@@ -271,6 +271,12 @@ void Connection::processNext()
     bool keepAlive = requestLine.at(2) == "HTTP/1.1" &&
                      request.header("Connection").compare("close", Qt::CaseInsensitive) != 0;
     Response response = mServer->answer(request);
+    if (request.method == "HEAD") {
+        // The length of the body a GET would get, and no body.
+        response.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(response.body.size())));
+        response.body.clear();
+        response.omitLength = true;
+    }
     mBusy = true;
     auto deliver = [this, response, keepAlive] {
         mBusy = false;
@@ -298,7 +304,8 @@ void Connection::send(const Response &response, bool keepAlive)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &h : response.headers)
         out += h.first + ": " + h.second + "\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (!response.omitLength)
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     out += "\r\n";
     out += response.body;

@@ -45,9 +45,12 @@ bool runOpenssl(const QStringList &args, const QString &workDir, QString *error)
 bool makeCertificates(const QString &workDir, QString *error)
 {
     QDir dir(workDir);
-    if (dir.exists(QStringLiteral("ca.pem")) && dir.exists(QStringLiteral("server.pem")) &&
-        dir.exists(QStringLiteral("server.key")))
-        return true;
+    if (dir.exists(QStringLiteral("ca.pem")) && dir.exists(QStringLiteral("server.key"))) {
+        // Kept from an earlier start while it stays valid for another day.
+        const QList<QSslCertificate> old = QSslCertificate::fromPath(dir.filePath(QStringLiteral("server.pem")));
+        if (!old.isEmpty() && old.first().expiryDate() > QDateTime::currentDateTimeUtc().addDays(1))
+            return true;
+    }
 
     const QString ext = QStringLiteral("ext.cnf.tmp");
     {

@@ -75,7 +75,8 @@ public:
 
     // Points a real program at this service.
     void applyToProcess(QProcessEnvironment &env) const;
-    // Points this process (unit tests) at this service.
+    // Points this process (unit tests) at this service: reloads the shipped
+    // settings under these hosts, so call it before any Settings::setForTests.
     void applyInProcess() const;
 
     // A blocking control request; returns the status (0: no answer) and body.

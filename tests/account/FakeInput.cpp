@@ -1,0 +1,149 @@
+#include "FakeInput.h"
+
+#include <QThread>
+#include <dlfcn.h>
+
+// The few Xlib and XTest entry points used, declared by hand so no X
+// development headers are needed.
+struct FakeInput::Api {
+    void *x11 = nullptr;
+    void *xtst = nullptr;
+    void *(*openDisplay)(const char *) = nullptr;
+    int (*closeDisplay)(void *) = nullptr;
+    unsigned long (*stringToKeysym)(const char *) = nullptr;
+    unsigned char (*keysymToKeycode)(void *, unsigned long) = nullptr;
+    unsigned long (*keycodeToKeysym)(void *, unsigned int, int, int) = nullptr;
+    int (*sync)(void *, int) = nullptr;
+    int (*fakeMotion)(void *, int, int, int, unsigned long) = nullptr;
+    int (*fakeButton)(void *, unsigned int, int, unsigned long) = nullptr;
+    int (*fakeKey)(void *, unsigned int, int, unsigned long) = nullptr;
+};
+
+namespace {
+template <class F>
+bool bind(void *lib, const char *name, F *target)
+{
+    *target = reinterpret_cast<F>(dlsym(lib, name));
+    return *target != nullptr;
+}
+
+// The keysym name of one printable ASCII character.
+QByteArray keysymName(QChar c)
+{
+    if (c.isLetterOrNumber() && c.unicode() < 128)
+        return QByteArray(1, char(c.unicode()));
+    switch (c.unicode()) {
+    case '@': return "at";
+    case '.': return "period";
+    case '-': return "minus";
+    case '_': return "underscore";
+    case ' ': return "space";
+    case '&': return "ampersand";
+    case '=': return "equal";
+    case '+': return "plus";
+    case '%': return "percent";
+    case '!': return "exclam";
+    default: return QByteArray();
+    }
+}
+} // namespace
+
+FakeInput::FakeInput() : mApi(new Api) {}
+
+FakeInput::~FakeInput()
+{
+    if (mDisplay)
+        mApi->closeDisplay(mDisplay);
+    if (mApi->xtst)
+        dlclose(mApi->xtst);
+    if (mApi->x11)
+        dlclose(mApi->x11);
+    delete mApi;
+}
+
+bool FakeInput::open(const QString &display)
+{
+    if (mDisplay)
+        return true;
+    mApi->x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    mApi->xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!mApi->x11 || !mApi->xtst)
+        return false;
+    bool ok = bind(mApi->x11, "XOpenDisplay", &mApi->openDisplay) && bind(mApi->x11, "XCloseDisplay", &mApi->closeDisplay) &&
+              bind(mApi->x11, "XStringToKeysym", &mApi->stringToKeysym) &&
+              bind(mApi->x11, "XKeysymToKeycode", &mApi->keysymToKeycode) &&
+              bind(mApi->x11, "XkbKeycodeToKeysym", &mApi->keycodeToKeysym) && bind(mApi->x11, "XSync", &mApi->sync) &&
+              bind(mApi->xtst, "XTestFakeMotionEvent", &mApi->fakeMotion) &&
+              bind(mApi->xtst, "XTestFakeButtonEvent", &mApi->fakeButton) &&
+              bind(mApi->xtst, "XTestFakeKeyEvent", &mApi->fakeKey);
+    if (!ok)
+        return false;
+    const QByteArray name = display.toLocal8Bit();
+    mDisplay = mApi->openDisplay(name.isEmpty() ? nullptr : name.constData());
+    return mDisplay != nullptr;
+}
+
+void FakeInput::flush()
+{
+    mApi->sync(mDisplay, 0);
+    QThread::msleep(30);
+}
+
+void FakeInput::moveTo(QPoint p)
+{
+    mApi->fakeMotion(mDisplay, -1, p.x(), p.y(), 0);
+    flush();
+}
+
+void FakeInput::click(QPoint p)
+{
+    moveTo(p);
+    mApi->fakeButton(mDisplay, 1, 1, 0);
+    mApi->fakeButton(mDisplay, 1, 0, 0);
+    flush();
+}
+
+void FakeInput::scrollDown(QPoint p, int notches)
+{
+    moveTo(p);
+    for (int i = 0; i < notches; ++i) {
+        mApi->fakeButton(mDisplay, 5, 1, 0);
+        mApi->fakeButton(mDisplay, 5, 0, 0);
+        flush();
+    }
+}
+
+void FakeInput::tap(const char *name, bool shift, bool control)
+{
+    const unsigned long keysym = mApi->stringToKeysym(name);
+    const unsigned int code = mApi->keysymToKeycode(mDisplay, keysym);
+    if (!code)
+        return;
+    // A keysym on the shifted level of its key needs Shift.
+    shift = shift || mApi->keycodeToKeysym(mDisplay, code, 0, 0) != keysym;
+    const unsigned int shiftCode = mApi->keysymToKeycode(mDisplay, mApi->stringToKeysym("Shift_L"));
+    const unsigned int controlCode = mApi->keysymToKeycode(mDisplay, mApi->stringToKeysym("Control_L"));
+    if (control)
+        mApi->fakeKey(mDisplay, controlCode, 1, 0);
+    if (shift)
+        mApi->fakeKey(mDisplay, shiftCode, 1, 0);
+    mApi->fakeKey(mDisplay, code, 1, 0);
+    mApi->fakeKey(mDisplay, code, 0, 0);
+    if (shift)
+        mApi->fakeKey(mDisplay, shiftCode, 0, 0);
+    if (control)
+        mApi->fakeKey(mDisplay, controlCode, 0, 0);
+    flush();
+}
+
+void FakeInput::type(const QString &text)
+{
+    for (QChar c : text) {
+        const QByteArray name = keysymName(c);
+        if (!name.isEmpty())
+            tap(name.constData(), c.isUpper(), false);
+    }
+}
+
+void FakeInput::key(const char *name, bool control) { tap(name, false, control); }
+

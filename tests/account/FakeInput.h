@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+
+// Input as a person at the keyboard and mouse gives it: real pointer and key
+// events injected into the X server (XTest), which reach whichever program's
+// window is under the pointer or has the focus. Loaded at run time; open()
+// is false where the display or the libraries are missing.
+class FakeInput
+{
+public:
+    FakeInput();
+    ~FakeInput();
+    FakeInput(const FakeInput &) = delete;
+    FakeInput &operator=(const FakeInput &) = delete;
+
+    // Connects to an X display (":N"; empty: $DISPLAY).
+    bool open(const QString &display = QString());
+    void moveTo(QPoint screenPosition);
+    void click(QPoint screenPosition);
+    // Turns the mouse wheel toward the user (scrolls down) that many notches.
+    void scrollDown(QPoint screenPosition, int notches);
+    // Types printable ASCII text.
+    void type(const QString &text);
+    // Presses and releases one key by its X keysym name ("Return", "a"),
+    // optionally with Control held.
+    void key(const char *keysymName, bool control = false);
+
+private:
+    struct Api;
+    Api *mApi = nullptr;
+    void *mDisplay = nullptr;
+    void tap(const char *keysymName, bool shift, bool control);
+    void flush();
+};
