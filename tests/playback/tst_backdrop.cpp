@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "PlaybackFixture.h"
-#include "PrivateDisplay.h"
+#include "OwnDisplay.h"
 #include "platform/Clock.h"
 #include "platform/KeyState.h"
 #include "platform/ModeTimer.h"
@@ -479,7 +479,7 @@ void TestBackdrop::playButtonStartsFromTheFirstRow()
 
 int main(int argc, char *argv[])
 {
-    PrivateDisplay::start(); // the test reads the screen
+    OwnDisplay::start(); // the test reads the screen
     QApplication app(argc, argv);
     TestBackdrop test;
     return QTest::qExec(&test, argc, argv);

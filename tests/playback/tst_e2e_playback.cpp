@@ -12,7 +12,7 @@
 
 #include "Isolation.h"
 #include "PlaybackFixture.h"
-#include "PrivateDisplay.h"
+#include "OwnDisplay.h"
 #include "ProgramRun.h"
 #include "StandinService.h"
 #include "StoredTokens.h"
@@ -140,7 +140,7 @@ int main(int argc, char *argv[])
     isolateTestProcess();
     // The test reads the screen and sends keys to the window that has the
     // keyboard: the program runs on the test's own display.
-    PrivateDisplay::start();
+    OwnDisplay::start();
     QApplication app(argc, argv);
     TestE2EPlayback test;
     return QTest::qExec(&test, argc, argv);

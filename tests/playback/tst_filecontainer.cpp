@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "PlaybackFixture.h"
-#include "PrivateDisplay.h"
+#include "OwnDisplay.h"
 #include "platform/Clock.h"
 #include "platform/ModeTimer.h"
 #include "platform/MoviePlayer.h"
@@ -441,7 +441,7 @@ void TestFileContainer::playerIsKeptForTheNextContainer()
 
 int main(int argc, char *argv[])
 {
-    PrivateDisplay::start(); // the test reads the screen
+    OwnDisplay::start(); // the test reads the screen
     QApplication app(argc, argv);
     TestFileContainer test;
     return QTest::qExec(&test, argc, argv);

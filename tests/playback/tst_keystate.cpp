@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "PrivateDisplay.h"
+#include "OwnDisplay.h"
 #include "platform/KeyState.h"
 
 class TestKeyState : public QObject
@@ -87,7 +87,7 @@ void TestKeyState::deactivationForgetsHeldKeys()
 
 int main(int argc, char *argv[])
 {
-    PrivateDisplay::start(); // its window never takes the shared display's keyboard
+    OwnDisplay::start(); // its window never takes the shared display's keyboard
     QApplication app(argc, argv);
     TestKeyState test;
     return QTest::qExec(&test, argc, argv);

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "PlaybackFixture.h"
-#include "PrivateDisplay.h"
+#include "OwnDisplay.h"
 #include "platform/MoviePlayer.h"
 #include "platform/SystemLog.h"
 
@@ -185,7 +185,7 @@ void TestMoviePlayer::frozenMovieIsReportedStopped()
 
 int main(int argc, char *argv[])
 {
-    PrivateDisplay::start(); // its windows stay off the shared display
+    OwnDisplay::start(); // its windows stay off the shared display
     QApplication app(argc, argv);
     TestMoviePlayer test;
     return QTest::qExec(&test, argc, argv);

@@ -1,4 +1,4 @@
-#include "PrivateDisplay.h"
+#include "OwnDisplay.h"
 
 #include <csignal>
 #include <cstdio>
@@ -13,7 +13,7 @@ namespace {
 pid_t gServer = -1;
 }
 
-bool PrivateDisplay::start(int width, int height)
+bool OwnDisplay::start(int width, int height)
 {
     if (gServer > 0)
         return true;
@@ -48,7 +48,7 @@ bool PrivateDisplay::start(int width, int height)
     }
     close(fds[0]);
     if (number.empty()) {
-        std::fprintf(stderr, "PrivateDisplay: Xvfb did not start; staying on the display given\n");
+        std::fprintf(stderr, "OwnDisplay: Xvfb did not start; staying on the display given\n");
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         return false;
@@ -60,7 +60,7 @@ bool PrivateDisplay::start(int width, int height)
     return true;
 }
 
-void PrivateDisplay::stop()
+void OwnDisplay::stop()
 {
     if (gServer <= 0)
         return;

@@ -6,9 +6,9 @@
 // keyboard use it, so suites running side by side on the shared display
 // cannot cover their windows or take their keys. Without Xvfb the test stays
 // on the display it was given.
-namespace PrivateDisplay {
+namespace OwnDisplay {
 // Call first in main(); returns false (and says why) when it stays put.
 bool start(int width = 1920, int height = 1080);
 // Ends the private display (also done at exit).
 void stop();
-} // namespace PrivateDisplay
+} // namespace OwnDisplay
