@@ -108,9 +108,9 @@ QAction *MainMenuBar::addNamedItem(const QString &menuName, const QString &name,
 }
 
 namespace {
-using ItemSpec = MainMenuBar::ItemSpec;
+using ItemEntry = MainMenuBar::ItemEntry;
 
-const ItemSpec kFileItems[] = {
+const ItemEntry kFileItems[] = {
     {"FileImportPlaylist", "Import Playlist...", ""},
     {"FileExportPlaylist", "Export Playlist...", ""},
     {"UntitledSeparator2", "-", ""},
@@ -119,7 +119,7 @@ const ItemSpec kFileItems[] = {
     {"FileQuit", "E&xit", ""},
 };
 
-const ItemSpec kEditItems[] = {
+const ItemEntry kEditItems[] = {
     {"EditUndo", "&Undo", "Ctrl+Z"},
     {"EditSeparator1", "-", ""},
     {"EditCut", "Cu&t", "Ctrl+X"},
@@ -130,7 +130,7 @@ const ItemSpec kEditItems[] = {
     {"EditSelectAll", "Select &All", "Ctrl+A"},
 };
 
-const ItemSpec kHelpItems[] = {
+const ItemEntry kHelpItems[] = {
     {"HelpOnlineSupport", "KestrovaTV Support", ""},
     {"UntitledSeparator", "-", ""},
     {"HelpZEKUFacebook", "Kestrova Facebook", ""},
@@ -142,13 +142,13 @@ const ItemSpec kHelpItems[] = {
 } // namespace
 
 template <std::size_t N>
-void MainMenuBar::buildMenu(const char *menuName, const char *caption, const ItemSpec (&items)[N])
+void MainMenuBar::buildMenu(const char *menuName, const char *caption, const ItemEntry (&items)[N])
 {
     const QString name = QString::fromLatin1(menuName);
     addNamedMenu(name, QString::fromLatin1(caption));
-    for (const ItemSpec &spec : items)
-        addNamedItem(name, QString::fromLatin1(spec.name), QString::fromLatin1(spec.caption),
-                     QString::fromLatin1(spec.shortcut));
+    for (const ItemEntry &entry : items)
+        addNamedItem(name, QString::fromLatin1(entry.name), QString::fromLatin1(entry.caption),
+                     QString::fromLatin1(entry.shortcut));
 }
 
 void MainMenuBar::FileMenu()

@@ -42,7 +42,7 @@ public:
     void HelpMenu();
 
     // One row of a menu's item table.
-    struct ItemSpec {
+    struct ItemEntry {
         const char *name;
         const char *caption; // "-" makes a separator
         const char *shortcut;
@@ -51,7 +51,7 @@ public:
 private:
     MainMenuBar();
     template <std::size_t N>
-    void buildMenu(const char *menuName, const char *caption, const ItemSpec (&items)[N]);
+    void buildMenu(const char *menuName, const char *caption, const ItemEntry (&items)[N]);
     QMenu *addNamedMenu(const QString &name, const QString &caption);
     QAction *addNamedItem(const QString &menuName, const QString &name, const QString &caption,
                           const QString &shortcut = QString());
