@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QSet>
+#include <QStringDecoder>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -221,8 +222,12 @@ private:
         if (word == "ansi") {
             mCodePage = 1252;
         } else if (word == "ansicpg") {
-            if (hasParam)
+            if (hasParam) {
                 mCodePage = param;
+                // Other Windows code pages (Cyrillic, Greek, East Asian, ...)
+                // by name; one the system does not know reads as Latin-1.
+                mCodePageDecoder = QStringDecoder(("windows-" + QByteArray::number(param)).constData());
+            }
         } else if (word == "par" || word == "sect" || word == "page") {
             paragraph();
         } else if (word == "line") {
@@ -326,6 +331,8 @@ private:
         QString text;
         if (mCodePage == 65001) {
             text = QString::fromUtf8(mBytes);
+        } else if (mCodePage != 1252 && mCodePageDecoder.isValid()) {
+            text = mCodePageDecoder.decode(mBytes);
         } else {
             text.reserve(mBytes.size());
             for (char b : std::as_const(mBytes)) {
@@ -391,6 +398,7 @@ private:
     int mRed = 0, mGreen = 0, mBlue = 0;
     bool mColourDefined = false;
     int mCodePage = 1252;
+    QStringDecoder mCodePageDecoder;
     int mSkip = 0; // fallback characters still to drop after \u
     QByteArray mBytes;
     QString mRun;

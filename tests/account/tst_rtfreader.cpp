@@ -35,6 +35,10 @@ private slots:
         QTest::newRow("cp1252 hex") << QByteArray(R"({\rtf1\ansi\ansicpg1252 caf\'e9 \'80 \'93q\'94})")
                                     << "caf\u00e9 \u20ac \u201cq\u201d";
         QTest::newRow("latin-1 page") << QByteArray(R"({\rtf1\ansi\ansicpg28591 \'80\'e9})") << "\u0080\u00e9";
+        QTest::newRow("cyrillic page") << QByteArray(R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\'e2\'e5\'f2})")
+                                       << QString::fromUtf8("\u041f\u0440\u0438\u0432\u0435\u0442");
+        QTest::newRow("japanese page") << QByteArray(R"({\rtf1\ansi\ansicpg932 \'93\'fa\'96\'7b})")
+                                       << QString::fromUtf8("\u65e5\u672c");
         QTest::newRow("utf-8 page") << QByteArray(R"({\rtf1\ansi\ansicpg65001 Z\'c3\'bcrich})") << "Z\u00fcrich";
         QTest::newRow("unicode uc1") << QByteArray(R"({\rtf1 \u8364?x})") << "\u20acx";
         QTest::newRow("unicode negative") << QByteArray(R"({\rtf1 \u-4064?})") << "\uf020";
