@@ -57,6 +57,7 @@ void ConnectWindow::closeEvent(QCloseEvent *event)
     mLoginTimer->setMode(ModeTimer::Off);
     mValidateTimer->setMode(ModeTimer::Off);
     QWidget::closeEvent(event);
+    endWhenLastClosedByUser(this, event);
 }
 
 void ConnectWindow::Event_Open()

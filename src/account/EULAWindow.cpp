@@ -73,6 +73,12 @@ QString EULAWindow::unreadableText(const QString &path)
         .arg(QDir::toNativeSeparators(path));
 }
 
+void EULAWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    endWhenLastClosedByUser(this, event);
+}
+
 void EULAWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -35,6 +35,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     // Enter presses "I Agree", the default button, once it is available.
     void keyPressEvent(QKeyEvent *event) override;
 

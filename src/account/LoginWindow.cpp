@@ -114,6 +114,12 @@ LoginWindow::LoginWindow(QWidget *parent) : QWidget(parent)
     mUserField->setFocus();
 }
 
+void LoginWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    endWhenLastClosedByUser(this, event);
+}
+
 void LoginWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

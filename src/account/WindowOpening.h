@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QWidget>
 
+#include "app/App.h"
 #include "platform/Dialogs.h"
 #include "platform/Shared.h"
 
@@ -11,6 +14,23 @@ inline void noteOpened(QWidget *window)
 {
     if (window)
         Dialogs::instance().noteWindow(window->windowTitle());
+}
+
+// A close box the user pressed (not a close by the program, which opens the
+// next window itself): when no other window of the program is left on
+// screen, nothing could bring one back, so the program ends rather than run
+// on unseen, holding off every later start.
+inline void endWhenLastClosedByUser(QWidget *closing, QCloseEvent *event)
+{
+    if (!event->spontaneous() || !event->isAccepted())
+        return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w != closing && w->isWindow() && w->isVisible())
+            return;
+    }
+    if (App *a = app())
+        a->requestQuit();
 }
 
 // Shows the one instance of a window class: creates it when none is open,

@@ -17,6 +17,8 @@ struct FakeInput::Api {
     int (*fakeMotion)(void *, int, int, int, unsigned long) = nullptr;
     int (*fakeButton)(void *, unsigned int, int, unsigned long) = nullptr;
     int (*fakeKey)(void *, unsigned int, int, unsigned long) = nullptr;
+    unsigned long (*internAtom)(void *, const char *, int) = nullptr;
+    int (*sendEvent)(void *, unsigned long, int, long, void *) = nullptr;
 };
 
 namespace {
@@ -75,7 +77,8 @@ bool FakeInput::open(const QString &display)
               bind(mApi->x11, "XkbKeycodeToKeysym", &mApi->keycodeToKeysym) && bind(mApi->x11, "XSync", &mApi->sync) &&
               bind(mApi->xtst, "XTestFakeMotionEvent", &mApi->fakeMotion) &&
               bind(mApi->xtst, "XTestFakeButtonEvent", &mApi->fakeButton) &&
-              bind(mApi->xtst, "XTestFakeKeyEvent", &mApi->fakeKey);
+              bind(mApi->xtst, "XTestFakeKeyEvent", &mApi->fakeKey) &&
+              bind(mApi->x11, "XInternAtom", &mApi->internAtom) && bind(mApi->x11, "XSendEvent", &mApi->sendEvent);
     if (!ok)
         return false;
     const QByteArray name = display.toLocal8Bit();
@@ -147,3 +150,30 @@ void FakeInput::type(const QString &text)
 
 void FakeInput::key(const char *name, bool control) { tap(name, false, control); }
 
+
+void FakeInput::closeBox(unsigned long windowId)
+{
+    // Xlib's XClientMessageEvent, in its place inside the 24-long XEvent.
+    struct ClientMessage {
+        int type;
+        unsigned long serial;
+        int sendEvent;
+        void *display;
+        unsigned long window;
+        unsigned long messageType;
+        int format;
+        long data[5];
+    };
+    union {
+        ClientMessage message;
+        long pad[24];
+    } event{};
+    event.message.type = 33; // ClientMessage
+    event.message.window = windowId;
+    event.message.messageType = mApi->internAtom(mDisplay, "WM_PROTOCOLS", 0);
+    event.message.format = 32;
+    event.message.data[0] = long(mApi->internAtom(mDisplay, "WM_DELETE_WINDOW", 0));
+    event.message.data[1] = 0; // CurrentTime
+    mApi->sendEvent(mDisplay, windowId, 0, 0, &event);
+    flush();
+}

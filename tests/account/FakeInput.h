@@ -27,6 +27,9 @@ public:
     // Presses and releases one key by its X keysym name ("Return", "a"),
     // optionally with Control held.
     void key(const char *keysymName, bool control = false);
+    // Presses a window's close box: the message a window manager sends then
+    // (WM_PROTOCOLS / WM_DELETE_WINDOW) to the X window of that id.
+    void closeBox(unsigned long windowId);
 
 private:
     struct Api;

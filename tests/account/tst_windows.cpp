@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include "FakeInput.h"
 #include "Isolation.h"
 #include "SignInFixture.h"
 #include "account/ConnectWindow.h"
@@ -346,6 +347,49 @@ private slots:
         QVERIFY(!pref("eula_agree").isValid());
         QVERIFY(!existing<LoginWindow>());
         QVERIFY(!existing<ConnectWindow>());
+    }
+
+    // The close box of the only window on screen ends the program: nothing
+    // else could bring a window back, and a program left running unseen
+    // keeps any later start out. With a window left behind it, it does not.
+    void closeBoxOfTheLastWindowEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("signInBehind");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("licence") << "licence" << false << true;
+        QTest::newRow("sign-in") << "sign-in" << false << true;
+        QTest::newRow("connection alone") << "connection" << false << true;
+        QTest::newRow("connection over sign-in") << "connection" << true << false;
+    }
+
+    void closeBoxOfTheLastWindowEndsTheProgram()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, signInBehind);
+        QFETCH(bool, ends);
+        QWidget *w = nullptr;
+        if (window == QLatin1String("licence")) {
+            w = openLicence(QStringLiteral(KTV_SOURCE_DIR "/resources/eula_en.rtf"));
+        } else if (window == QLatin1String("sign-in")) {
+            w = shared<LoginWindow>();
+        } else {
+            if (signInBehind)
+                QVERIFY(QTest::qWaitForWindowExposed(shared<LoginWindow>()));
+            // A stored sign-in keeps the window open while its check waits.
+            setPref("access_token", QStringLiteral("a"));
+            setPref("refresh_token", QStringLiteral("r"));
+            mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, R"({"name":"Slow"})", 3000);
+            w = shared<ConnectWindow>();
+        }
+        QVERIFY(w && QTest::qWaitForWindowExposed(w));
+        FakeInput input;
+        if (!input.open())
+            QSKIP("no X display to send the close box's message through");
+        input.closeBox(w->winId());
+        QCOMPARE(waitForQuit(500), ends);
+        QCOMPARE(existing<LoginWindow>() != nullptr && existing<LoginWindow>()->isVisible(), signInBehind);
+        mService.resetScripts();
     }
 };
 
