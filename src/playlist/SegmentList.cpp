@@ -57,6 +57,9 @@ SegmentList::SegmentList(QWidget *parent) : QTableView(parent), mModel(new Segme
     setDefaultDropAction(Qt::MoveAction);
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        // The white row number belongs to the first selected row, which can
+        // change on rows whose own selection did not: all rows repaint.
+        viewport()->update();
         if (!mHoldChange)
             emit Change();
     });
@@ -205,18 +208,38 @@ void SegmentList::startDrag(Qt::DropActions)
     drag->exec(Qt::MoveAction, Qt::MoveAction);
 }
 
+namespace {
+// Files from outside are only referred to, never taken: the drop is a copy,
+// so the program they come from does not remove them.
+void acceptDrag(QDropEvent *event, bool ownRows)
+{
+    if (ownRows) {
+        event->acceptProposedAction();
+    } else if (event->possibleActions().testFlag(Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+} // namespace
+
 void SegmentList::dragEnterEvent(QDragEnterEvent *event)
 {
-    if ((isOwnRows(event->mimeData()) && dragEnabled()) || event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    if (isOwnRows(event->mimeData()) && dragEnabled())
+        acceptDrag(event, true);
+    else if (event->mimeData()->hasUrls())
+        acceptDrag(event, false);
     else
         event->ignore();
 }
 
 void SegmentList::dragMoveEvent(QDragMoveEvent *event)
 {
-    if ((isOwnRows(event->mimeData()) && dragEnabled()) || event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    if (isOwnRows(event->mimeData()) && dragEnabled())
+        acceptDrag(event, true);
+    else if (event->mimeData()->hasUrls())
+        acceptDrag(event, false);
     else
         event->ignore();
 }
@@ -239,7 +262,9 @@ void SegmentList::dropEvent(QDropEvent *event)
         event->accept();
         return;
     }
-    event->acceptProposedAction();
+    acceptDrag(event, false);
+    if (!event->isAccepted())
+        return;
     if (dropObjectHandler)
         dropObjectHandler(data);
 }

@@ -523,6 +523,73 @@ private slots:
         QVERIFY(mDialogs->messages.isEmpty());
     }
 
+    void droppedFileIsCopiedNotMoved_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("plain") << int(Qt::NoModifier);
+        // Shift held asks the source to move the file away.
+        QTest::newRow("shift") << int(Qt::ShiftModifier);
+    }
+
+    void droppedFileIsCopiedNotMoved()
+    {
+        QFETCH(int, modifiers);
+        MainWindow *w = openWindow();
+        SegmentList *list = w->SegmentsList();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(moviePath(QStringLiteral("keep me.mp4")))});
+        const QPoint pos(10, 10);
+        const auto keys = Qt::KeyboardModifiers(modifiers);
+        QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(list->viewport(), &enter);
+        QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(list->viewport(), &move);
+        QVERIFY(move.isAccepted());
+        QCOMPARE(move.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(pos), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(list->viewport(), &drop);
+        QCOMPARE(list->ListCount(), 1);
+        // The list only notes where the file is: the file manager that the
+        // file came from must not remove it.
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    }
+
+    void whiteNumberFollowsSelectionIndexOnScreen()
+    {
+        MainWindow *w = openWindow();
+        SegmentList *list = w->SegmentsList();
+        for (int i = 0; i < 3; ++i)
+            list->AddRow(row(QStringLiteral("0"), QStringLiteral("Row %1").arg(i + 1)));
+        w->raise();
+        w->activateWindow();
+        list->setListIndex(1);
+        QTest::qWait(200);
+        // Row 1 joins the selection: it becomes the row at the selection
+        // index, and row 2, still selected, must be repainted black.
+        list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(list->ListIndex(), 0);
+        QTest::qWait(200);
+        const QPoint origin = list->viewport()->mapTo(w, QPoint(0, 0));
+        // What the display shows, not a fresh rendering of the widget.
+        const QImage image = QGuiApplication::primaryScreen()
+                                 ->grabWindow(w->winId(), origin.x(), origin.y(), list->viewport()->width(),
+                                              list->viewport()->height())
+                                 .toImage();
+        image.save(QStringLiteral(KTV_BINARY_DIR "/shots/playlist-numbers-screen.png"));
+        const int col2 = list->columnViewportPosition(2);
+        auto lightest = [&](int r) {
+            int light = 0;
+            for (int y = r * 48 + 20; y <= r * 48 + 31; ++y)
+                for (int x = col2 + 1; x < col2 + 14; ++x)
+                    light = qMax(light, lightness(image.pixel(x, y)));
+            return light;
+        };
+        auto background = [&](int r) { return lightness(image.pixel(col2 + 10, r * 48 + 44)); };
+        QVERIFY2(lightest(0) > background(0) + 40, qPrintable(QStringLiteral("%1 vs %2").arg(lightest(0)).arg(background(0))));
+        QVERIFY2(lightest(1) <= background(1) + 5, qPrintable(QStringLiteral("%1 vs %2").arg(lightest(1)).arg(background(1))));
+    }
+
     void rowNumbersAndStripes()
     {
         MainWindow *w = openWindow();
