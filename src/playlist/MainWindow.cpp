@@ -717,9 +717,14 @@ void MainWindow::ExportPlaylist()
     if (path.isEmpty())
         return;
     // A name typed without an extension gets the playlist's, so the file can
-    // be opened and imported again.
-    if (QFileInfo(path).suffix().isEmpty())
-        path += FileTypes::KestrovaTVPlaylist().extensionList().value(0, QStringLiteral(".ktvp"));
+    // be opened and imported again; but never at the cost of replacing a file
+    // the dialog did not ask about.
+    if (QFileInfo(path).suffix().isEmpty()) {
+        const QString withExtension =
+            path + FileTypes::KestrovaTVPlaylist().extensionList().value(0, QStringLiteral(".ktvp"));
+        if (!QFileInfo::exists(withExtension))
+            path = withExtension;
+    }
     QString error;
     if (!PlaylistText::writeFile(path, text, &error)) {
         Dialogs::instance().message(

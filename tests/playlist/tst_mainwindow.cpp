@@ -724,6 +724,16 @@ private slots:
         mDialogs->nextSavePaths << out.filePath(QStringLiteral("typed"));
         w->ExportPlaylist();
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("typed.ktvp")});
+        // ... but never replaces a "typed.ktvp" the dialog did not ask about.
+        QFile other(out.filePath(QStringLiteral("typed.ktvp")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("someone else's playlist\n");
+        other.close();
+        mDialogs->nextSavePaths << out.filePath(QStringLiteral("typed"));
+        w->ExportPlaylist();
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), QByteArray("someone else's playlist\n"));
+        QVERIFY(QFile::exists(out.filePath(QStringLiteral("typed"))));
     }
 
     void importIntoListWithRows()
