@@ -26,4 +26,6 @@ protected:
 
 private:
     ModeTimer *mRepositionTimer = nullptr;
+    ModeTimer *mStandInTimer = nullptr;
+    double mStartTime = 0;
 };

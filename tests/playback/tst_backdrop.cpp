@@ -239,6 +239,16 @@ void TestBackdrop::kinds()
         QCOMPARE(backdrop->YouTubePlayer->Volume, qint64(40));
         QCOMPARE(backdrop->YouTubePlayer->geometry(), offScreen);
         QCOMPARE(backdrop->YouTubePlayer->RepositionTimer()->mode(), ModeTimer::Single);
+        // No page player in this build: the row shows black for ten seconds,
+        // never less, and the loop goes on.
+        QPointer<YouTubeContainer> youtube = backdrop->YouTubePlayer.data();
+        QTest::qWait(900);
+        QVERIFY(youtube && !youtube->isClosed());
+        QCOMPARE(backdrop->CurrentSegment, qint64(0));
+        advanceClock(11);
+        QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 2000));
+        QVERIFY(!backdrop->YouTubePlayer);
+        QVERIFY(backdrop->FilePlayer);
     } else {
         QTest::qWait(150);
         QVERIFY(!backdrop->FilePlayer && !backdrop->ZEKUPlayer && !backdrop->YouTubePlayer);
