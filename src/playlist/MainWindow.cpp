@@ -124,7 +124,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     Event_Open();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The controls go after this destructor has run: the signals they raise
+    // on the way out (a list losing the focus) must not reach the window.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void MainWindow::CreateControls()
 {
