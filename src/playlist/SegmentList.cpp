@@ -224,15 +224,7 @@ void acceptDrag(QDropEvent *event, bool ownRows)
 }
 } // namespace
 
-void SegmentList::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (isOwnRows(event->mimeData()) && dragEnabled())
-        acceptDrag(event, true);
-    else if (event->mimeData()->hasUrls())
-        acceptDrag(event, false);
-    else
-        event->ignore();
-}
+void SegmentList::dragEnterEvent(QDragEnterEvent *event) { dragMoveEvent(event); }
 
 void SegmentList::dragMoveEvent(QDragMoveEvent *event)
 {

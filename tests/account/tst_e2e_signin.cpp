@@ -25,20 +25,12 @@ const QString kNotJson =
     QStringLiteral("Could not connect to Kestrova server. Please check your Internet connection and try again.");
 const QString kApp = QStringLiteral("KestrovaTV");
 
-QString prefsFile(const QString &root) { return root + QStringLiteral("/home/.local/share/KestrovaTV/KestrovaTV.prefs"); }
 
-QJsonObject readPrefs(const QString &root)
-{
-    QFile f(prefsFile(root));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
 
 void writePrefs(const QString &root, const QJsonObject &prefs)
 {
-    QDir().mkpath(QFileInfo(prefsFile(root)).path());
-    QFile f(prefsFile(root));
+    QDir().mkpath(QFileInfo(programPrefsFile(root)).path());
+    QFile f(programPrefsFile(root));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QJsonDocument(prefs).toJson());
 }
@@ -193,7 +185,7 @@ private slots:
         QCOMPARE(grants.size(), 1);
         QVERIFY(grants[0].body.startsWith("grant_type=password&client_id=2&client_secret="));
         QVERIFY(grants[0].body.endsWith("&username=info%40practice.example&password=Open+Sesame%26%3D%2B%25&scope=*"));
-        QVERIFY(QTest::qWaitFor([&] { return readPrefs(root.path()).value("eula_agree").toBool(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return readProgramPrefs(root.path()).value("eula_agree").toBool(); }, 5000));
         QVERIFY(QTest::qWaitFor([] { return secret("refresh_token") != QLatin1String("<none>"); }, 5000));
     }
 
@@ -240,8 +232,8 @@ private slots:
         QList<QByteArray> names = log[0].headerNames();
         QVERIFY(names.indexOf("Accept") >= 0 && names.indexOf("Accept") < names.indexOf("Authorization"));
         QCOMPARE(secret("access_token"), tokens.first);
-        QVERIFY(QTest::qWaitFor([&] { return readPrefs(root.path()).value("name").toString() == QLatin1String("Demo Dental Practice"); }, 5000));
-        QFile file(prefsFile(root.path()));
+        QVERIFY(QTest::qWaitFor([&] { return readProgramPrefs(root.path()).value("name").toString() == QLatin1String("Demo Dental Practice"); }, 5000));
+        QFile file(programPrefsFile(root.path()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains(tokens.first.toUtf8()));
     }
@@ -283,7 +275,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return secret("access_token") == QLatin1String("<none>"); }, 5000));
         QCOMPARE(secret("refresh_token"), QStringLiteral("<none>"));
         QVERIFY(QTest::qWaitFor([&] {
-            QJsonObject p = readPrefs(root.path());
+            QJsonObject p = readProgramPrefs(root.path());
             return p.contains("name") && p.value("name").isNull();
         }, 5000));
         QCOMPARE(run.process().state(), QProcess::Running);
@@ -313,8 +305,8 @@ private slots:
         expectEndsWithMessage(run, message);
         QCOMPARE(secret("access_token"), tokens.first);
         QCOMPARE(secret("refresh_token"), tokens.second);
-        QCOMPARE(readPrefs(root.path()).value("name").toString(), QStringLiteral("Demo Dental Practice"));
-        QVERIFY(readPrefs(root.path()).value("eula_agree").toBool());
+        QCOMPARE(readProgramPrefs(root.path()).value("name").toString(), QStringLiteral("Demo Dental Practice"));
+        QVERIFY(readProgramPrefs(root.path()).value("eula_agree").toBool());
     }
 };
 

@@ -17,12 +17,11 @@ const QString kLicence = QStringLiteral("KestrovaTV End User License Agreement")
 const QString kConnecting = QStringLiteral("Connecting to Kestrova...");
 const QString kRefusal = QStringLiteral("You cannot have more than one copy of this app running!");
 
-QString prefsFile(const QString &root) { return root + QStringLiteral("/home/.local/share/KestrovaTV/KestrovaTV.prefs"); }
 
 void writePrefs(const QString &root, const QByteArray &content)
 {
-    QDir().mkpath(QFileInfo(prefsFile(root)).path());
-    QFile f(prefsFile(root));
+    QDir().mkpath(QFileInfo(programPrefsFile(root)).path());
+    QFile f(programPrefsFile(root));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(content);
 }
@@ -65,7 +64,7 @@ private slots:
         QCOMPARE(second.process().exitCode(), 0);
         QVERIFY(second.dialogLines().contains(QStringLiteral("message\t") + kRefusal));
         QCOMPARE(second.dialogLines().filter(QRegularExpression(QStringLiteral("^window\t"))).size(), 1);
-        QVERIFY(!QFile::exists(prefsFile(root.path())));
+        QVERIFY(!QFile::exists(programPrefsFile(root.path())));
 
         // A second copy with a document: refused, hands over, ends about a second later.
         ProgramRun third(env);
@@ -112,7 +111,7 @@ private slots:
         QVERIFY(run.waitForLine(QStringLiteral("window"), kLicence));
         QTest::qWait(500);
         QCOMPARE(run.process().state(), QProcess::Running);
-        QCOMPARE(readFile(prefsFile(root.path()) + QStringLiteral(".bad")), content);
+        QCOMPARE(readFile(programPrefsFile(root.path()) + QStringLiteral(".bad")), content);
     }
 
     void tokensLiveInTheKeychainAcrossRuns()
@@ -128,7 +127,7 @@ private slots:
         ProgramRun run(env);
         run.start();
         QVERIFY(run.waitForLine(QStringLiteral("window"), kConnecting));
-        QVERIFY(!readFile(prefsFile(root.path())).contains("AAAA"));
+        QVERIFY(!readFile(programPrefsFile(root.path())).contains("AAAA"));
         run.process().kill();
         run.process().waitForFinished();
         keychainTool(env, {QStringLiteral("--keychain-clear")});
@@ -145,8 +144,8 @@ private slots:
         run.start();
         QVERIFY(run.waitForLine(QStringLiteral("window"), kConnecting));
         // Soon after the load the file no longer holds them; the rest stays.
-        QVERIFY(QTest::qWaitFor([&] { return !readFile(prefsFile(root.path())).contains("file-access"); }, 5000));
-        QByteArray file = readFile(prefsFile(root.path()));
+        QVERIFY(QTest::qWaitFor([&] { return !readFile(programPrefsFile(root.path())).contains("file-access"); }, 5000));
+        QByteArray file = readFile(programPrefsFile(root.path()));
         QVERIFY(!file.contains("file-refresh"));
         QVERIFY(file.contains("Dr. Smile"));
         // The service cannot be reached, so the program ends by itself; its

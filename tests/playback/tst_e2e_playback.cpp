@@ -21,7 +21,6 @@
 using namespace PlaybackFixture;
 
 namespace {
-QString prefsFile(const QString &root) { return root + QStringLiteral("/home/.local/share/KestrovaTV/KestrovaTV.prefs"); }
 
 QColor screenCentre(QImage *shot = nullptr)
 {
@@ -74,8 +73,8 @@ private slots:
                                 {QStringLiteral("refresh_token"), tokens.second},
                                 {QStringLiteral("autoplay"), true},
                                 {QStringLiteral("playlist"), playlist}};
-        QDir().mkpath(QFileInfo(prefsFile(root.path())).path());
-        QFile f(prefsFile(root.path()));
+        QDir().mkpath(QFileInfo(programPrefsFile(root.path())).path());
+        QFile f(programPrefsFile(root.path()));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QJsonDocument(prefs).toJson());
         f.close();
@@ -122,7 +121,7 @@ private slots:
         // what the main window stored.
         run.process().terminate();
         QVERIFY(run.process().waitForFinished(10000));
-        QFile stored(prefsFile(root.path()));
+        QFile stored(programPrefsFile(root.path()));
         QVERIFY(stored.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(stored.readAll()).object().value(QStringLiteral("playlist")).toString(), playlist);
     }

@@ -14,15 +14,7 @@
 #include "platform/SecretStore.h"
 
 namespace {
-QString prefsFile(const QString &root) { return root + QStringLiteral("/home/.local/share/KestrovaTV/KestrovaTV.prefs"); }
 
-QJsonObject readPrefs(const QString &root)
-{
-    QFile f(prefsFile(root));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -47,7 +39,7 @@ class TestE2EPlaylist : public QObject
                           {QStringLiteral("access_token"), tokens.first},
                           {QStringLiteral("refresh_token"), tokens.second},
                           {QStringLiteral("playlist"), QString::fromUtf8(playlist)}};
-        writeFile(prefsFile(root), QJsonDocument(prefs).toJson());
+        writeFile(programPrefsFile(root), QJsonDocument(prefs).toJson());
         run.start();
         return run.waitForLine(QStringLiteral("window"), QStringLiteral("KestrovaTV for Dr. Smile"));
     }
@@ -83,7 +75,7 @@ private slots:
         // them; the preferences file follows within its save delay.
         const QString expected = QStringLiteral("3\twelcome\t\tWelcome – Grüße\t90\n2\tdQw4w9WgXcQ\t\tA YouTube video\t100");
         QVERIFY(QTest::qWaitFor(
-            [&] { return readPrefs(root.path()).value(QStringLiteral("playlist")).toString() == expected; }, 8000));
+            [&] { return readProgramPrefs(root.path()).value(QStringLiteral("playlist")).toString() == expected; }, 8000));
         const qint64 stored = clock.elapsed();
         qInfo("hand-over to stored playlist: %lld ms", stored);
         QVERIFY2(stored < 4000, qPrintable(QString::number(stored)));
@@ -95,7 +87,7 @@ private slots:
         // practice last saw, and the next start opens with it.
         first.process().kill();
         QVERIFY(first.process().waitForFinished(10000));
-        QCOMPARE(readPrefs(root.path()).value(QStringLiteral("playlist")).toString(), expected);
+        QCOMPARE(readProgramPrefs(root.path()).value(QStringLiteral("playlist")).toString(), expected);
         QVERIFY(!first.dialogLines().join(QLatin1Char('\n')).contains(QStringLiteral("Error accessing file.")));
     }
 
@@ -117,7 +109,7 @@ private slots:
         QTest::qWait(2500);
         first.process().kill();
         QVERIFY(first.process().waitForFinished(10000));
-        QCOMPARE(readPrefs(root.path()).value(QStringLiteral("playlist")).toString(), kept);
+        QCOMPARE(readProgramPrefs(root.path()).value(QStringLiteral("playlist")).toString(), kept);
         QCOMPARE(first.dialogLines().filter(QStringLiteral("Error accessing file.")).size(), 1);
     }
 

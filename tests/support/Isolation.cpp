@@ -1,6 +1,8 @@
 #include "Isolation.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -54,4 +56,17 @@ QProcessEnvironment programEnvironment(const QString &root)
                              "KESTROVATV_INSTAGRAM_URL"})
         env.insert(QString::fromLatin1(name), QStringLiteral("https://localhost:9/page"));
     return env;
+}
+
+QString programPrefsFile(const QString &root)
+{
+    return root + QStringLiteral("/home/.local/share/KestrovaTV/KestrovaTV.prefs");
+}
+
+QJsonObject readProgramPrefs(const QString &root)
+{
+    QFile f(programPrefsFile(root));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -14,3 +15,8 @@ QString isolateTestProcess();
 // root/dialogs.log, so it never waits for a person; every host is a closed
 // port on loopback until the test sets its own.
 QProcessEnvironment programEnvironment(const QString &root);
+
+// The preferences file of a program run with programEnvironment(root), and
+// its JSON object (empty when the file is missing or unreadable).
+QString programPrefsFile(const QString &root);
+QJsonObject readProgramPrefs(const QString &root);
