@@ -16,7 +16,7 @@
 #include "platform/Settings.h"
 
 namespace {
-constexpr int kControlTimeoutMs = 10000;
+constexpr int kControlTimeoutMs = 30000; // a bound for a loaded machine, not an expectation
 }
 
 QList<QByteArray> StandinRequest::headerNames() const
