@@ -161,22 +161,25 @@ private slots:
         QVERIFY(mService.requests().isEmpty());
     }
 
-    // A delayed answer holds up neither other connections nor the log.
+    // A delayed answer holds up neither other connections nor the log: while
+    // one is held back, other requests are answered, a delayed one among them.
     void delayBlocksNoOne()
     {
-        mService.script("GET", QStringLiteral("/slow"), 200, "{}", 1500);
+        // Held far longer than any other request here may take.
+        mService.script("GET", QStringLiteral("/slow"), 200, "{}", 6 * kBound, 1);
+        mService.script("GET", QStringLiteral("/later"), 200, R"({"later":1})", 200, 1);
         QObject owner;
         bool slowDone = false;
         HttpRequest *slow = HttpRequest::send(&owner, "GET", QUrl(QStringLiteral("https://%1/slow").arg(mService.host())));
         connect(slow, &HttpRequest::answered, &owner, [&] { slowDone = true; });
-        QVERIFY(QTest::qWaitFor([&] { return mService.requests(QStringLiteral("/slow")).size() == 1; }, 5000));
-        QElapsedTimer clock;
-        clock.start();
+        QVERIFY(QTest::qWaitFor([&] { return mService.requests(QStringLiteral("/slow")).size() == 1; }, kBound));
         HttpRequest::Result fast = get(QStringLiteral("/fast"));
-        QVERIFY(fast.answered);
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(fast.answered, qPrintable(fast.error));
+        QCOMPARE(fast.status, 404);
+        HttpRequest::Result later = get(QStringLiteral("/later"));
+        QVERIFY2(later.answered, qPrintable(later.error));
+        QCOMPARE(later.body, QByteArray(R"({"later":1})"));
         QVERIFY(!slowDone);
-        QVERIFY(QTest::qWaitFor([&] { return slowDone; }, 5000));
     }
 
     void closeScriptDropsTheConnection()
