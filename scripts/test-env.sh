@@ -6,29 +6,47 @@
 set -euo pipefail
 
 if [ "${KTV_TEST_ENV_INNER:-}" = "1" ]; then
-  # Inside the D-Bus session.
-  printf 'throwaway' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+  # Inside the D-Bus session. Every daemon started here is ended by the
+  # process id it was started with, whichever way this script ends.
+  keyring_pid=""
+  pulse_pid=""
+  stop_daemons() {
+    for pid in $pulse_pid $keyring_pid; do
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    done
+  }
+  trap stop_daemons EXIT
+  # The throwaway keyring, unlocked with a password read from stdin. In the
+  # foreground, so that $! is the daemon itself; it is ready once it owns the
+  # Secret Service name on this bus.
+  printf 'throwaway' | gnome-keyring-daemon --foreground --unlock --components=secrets \
+    >"$KTV_ENV_ROOT/keyring.log" 2>&1 &
+  keyring_pid=$!
+  for _ in $(seq 1 300); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
+    kill -0 "$keyring_pid" 2>/dev/null || break
+    sleep 0.1
+  done
   export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
   pulseaudio --daemonize=no --exit-idle-time=-1 -n \
     --load="module-null-sink sink_name=null" \
     --load="module-native-protocol-unix" >"$KTV_ENV_ROOT/pulse.log" 2>&1 &
   pulse_pid=$!
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 300); do
     [ -S "$PULSE_RUNTIME_PATH/native" ] && break
+    kill -0 "$pulse_pid" 2>/dev/null || break
     sleep 0.1
   done
   set +e
   xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"
-  rc=$?
-  kill "$pulse_pid" 2>/dev/null
-  wait "$pulse_pid" 2>/dev/null
-  pkill -u "$(id -u)" -f "gnome-keyring-daemon.*$KTV_ENV_ROOT" 2>/dev/null
-  exit $rc
+  exit $?
 fi
 
 root=$(mktemp -d /tmp/ktv-env.XXXXXX)
 cleanup() {
-  # The keyring daemon started for this environment ends with its bus.
+  # The daemons of this environment have ended by now (see above).
   rm -rf "$root"
 }
 trap cleanup EXIT

@@ -6,8 +6,10 @@ set -uo pipefail
 fdfile=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fdfile" 2>/dev/null &
 xvfb_pid=$!
-for _ in $(seq 1 100); do
+# A bound for a loaded machine (many tests start their display at once).
+for _ in $(seq 1 600); do
   [ -s "$fdfile" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
   sleep 0.05
 done
 display=$(tr -d '\n' < "$fdfile")

@@ -1,10 +1,15 @@
 #include "FakeInput.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 #include <dlfcn.h>
 
-// The few Xlib and XTest entry points used, declared by hand so no X
-// development headers are needed.
+// Types and constants only.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+// The few Xlib and XTest entry points used, looked up at run time, so the
+// tests link against no X library and skip where there is none.
 struct FakeInput::Api {
     void *x11 = nullptr;
     void *xtst = nullptr;
@@ -19,6 +24,12 @@ struct FakeInput::Api {
     int (*fakeKey)(void *, unsigned int, int, unsigned long) = nullptr;
     unsigned long (*internAtom)(void *, const char *, int) = nullptr;
     int (*sendEvent)(void *, unsigned long, int, long, void *) = nullptr;
+    Window (*defaultRootWindow)(Display *) = nullptr;
+    Status (*queryTree)(Display *, Window, Window *, Window *, Window **, unsigned int *) = nullptr;
+    Status (*getWindowAttributes)(Display *, Window, XWindowAttributes *) = nullptr;
+    int (*getWindowProperty)(Display *, Window, Atom, long, long, Bool, Atom, Atom *, int *, unsigned long *,
+                             unsigned long *, unsigned char **) = nullptr;
+    int (*free)(void *) = nullptr;
 };
 
 namespace {
@@ -78,7 +89,11 @@ bool FakeInput::open(const QString &display)
               bind(mApi->xtst, "XTestFakeMotionEvent", &mApi->fakeMotion) &&
               bind(mApi->xtst, "XTestFakeButtonEvent", &mApi->fakeButton) &&
               bind(mApi->xtst, "XTestFakeKeyEvent", &mApi->fakeKey) &&
-              bind(mApi->x11, "XInternAtom", &mApi->internAtom) && bind(mApi->x11, "XSendEvent", &mApi->sendEvent);
+              bind(mApi->x11, "XInternAtom", &mApi->internAtom) && bind(mApi->x11, "XSendEvent", &mApi->sendEvent) &&
+              bind(mApi->x11, "XDefaultRootWindow", &mApi->defaultRootWindow) &&
+              bind(mApi->x11, "XQueryTree", &mApi->queryTree) &&
+              bind(mApi->x11, "XGetWindowAttributes", &mApi->getWindowAttributes) &&
+              bind(mApi->x11, "XGetWindowProperty", &mApi->getWindowProperty) && bind(mApi->x11, "XFree", &mApi->free);
     if (!ok)
         return false;
     const QByteArray name = display.toLocal8Bit();
@@ -153,27 +168,55 @@ void FakeInput::key(const char *name, bool control) { tap(name, false, control);
 
 void FakeInput::closeBox(unsigned long windowId)
 {
-    // Xlib's XClientMessageEvent, in its place inside the 24-long XEvent.
-    struct ClientMessage {
-        int type;
-        unsigned long serial;
-        int sendEvent;
-        void *display;
-        unsigned long window;
-        unsigned long messageType;
-        int format;
-        long data[5];
-    };
-    union {
-        ClientMessage message;
-        long pad[24];
-    } event{};
-    event.message.type = 33; // ClientMessage
-    event.message.window = windowId;
-    event.message.messageType = mApi->internAtom(mDisplay, "WM_PROTOCOLS", 0);
-    event.message.format = 32;
-    event.message.data[0] = long(mApi->internAtom(mDisplay, "WM_DELETE_WINDOW", 0));
-    event.message.data[1] = 0; // CurrentTime
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = windowId;
+    event.xclient.message_type = mApi->internAtom(mDisplay, "WM_PROTOCOLS", 0);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(mApi->internAtom(mDisplay, "WM_DELETE_WINDOW", 0));
+    event.xclient.data.l[1] = CurrentTime;
     mApi->sendEvent(mDisplay, windowId, 0, 0, &event);
     flush();
+}
+
+bool FakeInput::waitForWindow(const QString &title, const QRect &where, int timeoutMs)
+{
+    auto *display = static_cast<Display *>(mDisplay);
+    const QByteArray wanted = title.toUtf8();
+    const Atom names[] = {Atom(mApi->internAtom(mDisplay, "_NET_WM_NAME", 0)), XA_WM_NAME};
+    auto titleOf = [&](Window w) {
+        for (Atom name : names) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char *data = nullptr;
+            if (mApi->getWindowProperty(display, w, name, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                                        &after, &data) == Success && data) {
+                const QByteArray text(reinterpret_cast<const char *>(data), format == 8 ? int(count) : 0);
+                mApi->free(data);
+                if (!text.isEmpty())
+                    return text;
+            }
+        }
+        return QByteArray();
+    };
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        bool found = false;
+        if (mApi->queryTree(display, mApi->defaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !found; ++i) {
+                XWindowAttributes a{};
+                found = mApi->getWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+                        QRect(a.x, a.y, a.width, a.height) == where && titleOf(children[i]) == wanted;
+            }
+            if (children)
+                mApi->free(children);
+        }
+        if (found)
+            return true;
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return false;
 }

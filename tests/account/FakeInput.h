@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 
@@ -30,6 +31,10 @@ public:
     // Presses a window's close box: the message a window manager sends then
     // (WM_PROTOCOLS / WM_DELETE_WINDOW) to the X window of that id.
     void closeBox(unsigned long windowId);
+    // Waits (bounded) until a top-level window of that title is mapped at
+    // that place on the screen: from then on, a click or key sent there
+    // reaches it, however long its program takes to read it.
+    bool waitForWindow(const QString &title, const QRect &where, int timeoutMs);
 
 private:
     struct Api;

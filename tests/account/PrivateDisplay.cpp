@@ -19,9 +19,9 @@ bool PrivateDisplay::start()
     mServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                             QStringLiteral("0"), QStringLiteral("1920x1080x24"),
                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!mServer.waitForStarted(5000))
+    if (!mServer.waitForStarted(30000))
         return false;
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(30000); // a bound for a loaded machine
     QByteArray out;
     while (!deadline.hasExpired() && !out.contains('\n')) {
         if (mServer.state() == QProcess::NotRunning)

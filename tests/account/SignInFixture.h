@@ -50,4 +50,33 @@ inline bool waitForQuit(int timeoutMs)
     return QApplication::exec() == 0;
 }
 
+// What came of closing a window: the program asked to quit, or the window
+// went (deleted) and the program runs on.
+enum class CloseOutcome { Quit, WindowGone, Neither };
+
+// Runs the application's event loop until the program asks to quit or the
+// window has been deleted, whichever comes first; Neither when the bound
+// passes. A quit request that the closing made is queued before the
+// window's deletion, so a window gone without one means the program runs on.
+inline CloseOutcome waitForCloseOutcome(QWidget *window, int timeoutMs)
+{
+    QObject watcher; // ends what is still pending here when this returns
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &watcher, [] { QCoreApplication::exit(99); });
+    QObject::connect(window, &QObject::destroyed, &watcher, [&watcher] {
+        // After whatever else the closing queued.
+        QTimer::singleShot(0, &watcher, [] { QCoreApplication::exit(98); });
+    });
+    bound.start(timeoutMs);
+    switch (QApplication::exec()) {
+    case 0:
+        return CloseOutcome::Quit;
+    case 98:
+        return CloseOutcome::WindowGone;
+    default:
+        return CloseOutcome::Neither;
+    }
+}
+
 } // namespace SignInFixture

@@ -24,8 +24,8 @@ const QString kSignedIn = QStringLiteral("KestrovaTV for Demo Dental Practice");
 const QString kNotJson =
     QStringLiteral("Could not connect to Kestrova server. Please check your Internet connection and try again.");
 const QString kApp = QStringLiteral("KestrovaTV");
-
-
+// A bound for a loaded machine, not an expectation.
+constexpr int kBound = 20000;
 
 void writePrefs(const QString &root, const QJsonObject &prefs)
 {
@@ -39,7 +39,7 @@ void writePrefs(const QString &root, const QJsonObject &prefs)
 QString secret(const char *key)
 {
     QString value;
-    SecretStore::ReadStatus s = SecretStore::instance().read(kApp, QString::fromLatin1(key), &value, 5000);
+    SecretStore::ReadStatus s = SecretStore::instance().read(kApp, QString::fromLatin1(key), &value, kBound);
     return s == SecretStore::ReadStatus::Found ? value : QStringLiteral("<none>");
 }
 
@@ -47,13 +47,13 @@ void storeSecrets(const QString &access, const QString &refresh)
 {
     SecretStore::instance().write(kApp, QStringLiteral("access_token"), access);
     SecretStore::instance().write(kApp, QStringLiteral("refresh_token"), refresh);
-    SecretStore::instance().flush(10000);
+    SecretStore::instance().flush(kBound);
 }
 
 void clearSecrets()
 {
     clearStoredTokens();
-    SecretStore::instance().flush(10000);
+    SecretStore::instance().flush(kBound);
 }
 
 // Where a point of a window centred on the private display lies on its screen.
@@ -73,6 +73,12 @@ struct AtTheScreen {
 
     bool ready() { return display.start() && input.open(display.name()); }
     void use(QProcessEnvironment &env) const { env.insert(QStringLiteral("DISPLAY"), display.name()); }
+    // The window of that title and size is on the screen, centred: what is
+    // sent to it from now on reaches it.
+    bool sees(const QString &title, QSize size)
+    {
+        return input.waitForWindow(title, QRect(onScreen(size, QPoint(0, 0)), size), kBound);
+    }
     // Types into the sign-in window's fields and presses Enter.
     void signIn(const QString &user, const QString &password)
     {
@@ -166,16 +172,21 @@ private slots:
         ProgramRun run(env);
         run.start();
         QVERIFY(run.waitForLine(QStringLiteral("window"), kLicence));
-        QTest::qWait(500);
+        QVERIFY(person.sees(kLicence, kLicenceSize));
         const QPoint agree = onScreen(kLicenceSize, QPoint(300, 375));
         person.input.click(agree); // not available before scrolling
         QTest::qWait(300);
         QCOMPARE(windowLines(run).size(), 1);
         person.input.scrollDown(onScreen(kLicenceSize, QPoint(300, 180)), 8);
-        QTest::qWait(300);
-        person.input.click(agree);
-        QVERIFY(run.waitForLine(QStringLiteral("window"), kSignIn));
-        QTest::qWait(500);
+        // The button comes on at the window's next poll after the scroll,
+        // which a loaded machine may take a while to reach: press it until
+        // the sign-in window comes (a press on a button that is off does
+        // nothing, and the point is off the sign-in window).
+        QVERIFY(QTest::qWaitFor([&] {
+            person.input.click(agree);
+            return run.waitForLine(QStringLiteral("window"), kSignIn, 500);
+        }, kBound));
+        QVERIFY(person.sees(kSignIn, kSignInSize));
         person.signIn(QStringLiteral("info@practice.example"), QStringLiteral("Open Sesame&=+%"));
         QVERIFY(run.waitForLine(QStringLiteral("window"), kSignedIn));
         QCOMPARE(windowLines(run), (QStringList{QStringLiteral("window\t") + kLicence, QStringLiteral("window\t") + kSignIn,
@@ -185,8 +196,8 @@ private slots:
         QCOMPARE(grants.size(), 1);
         QVERIFY(grants[0].body.startsWith("grant_type=password&client_id=2&client_secret="));
         QVERIFY(grants[0].body.endsWith("&username=info%40practice.example&password=Open+Sesame%26%3D%2B%25&scope=*"));
-        QVERIFY(QTest::qWaitFor([&] { return readProgramPrefs(root.path()).value("eula_agree").toBool(); }, 5000));
-        QVERIFY(QTest::qWaitFor([] { return secret("refresh_token") != QLatin1String("<none>"); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return readProgramPrefs(root.path()).value("eula_agree").toBool(); }, kBound));
+        QVERIFY(QTest::qWaitFor([] { return secret("refresh_token") != QLatin1String("<none>"); }, kBound));
     }
 
     void wrongPasswordBringsBackTheSignInWindow()
@@ -202,13 +213,13 @@ private slots:
         ProgramRun run(env);
         run.start();
         QVERIFY(run.waitForLine(QStringLiteral("window"), kSignIn));
-        QTest::qWait(500);
+        QVERIFY(person.sees(kSignIn, kSignInSize));
         person.signIn(QStringLiteral("info@practice.example"), QStringLiteral("wrong"));
-        QVERIFY(QTest::qWaitFor([&] { return windowLines(run).count(QStringLiteral("window\t") + kSignIn) == 2; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return windowLines(run).count(QStringLiteral("window\t") + kSignIn) == 2; }, kBound));
         QVERIFY(run.dialogLines().filter(QRegularExpression(QStringLiteral("^message\t"))).isEmpty());
         QCOMPARE(secret("access_token"), QStringLiteral("<none>"));
         // The same window with the fields as typed: put the right password in.
-        QTest::qWait(300);
+        QVERIFY(person.sees(kSignIn, kSignInSize));
         person.input.click(onScreen(kSignInSize, kPasswordField));
         person.input.key("a", true);
         person.input.type(QStringLiteral("right"));
@@ -232,7 +243,7 @@ private slots:
         QList<QByteArray> names = log[0].headerNames();
         QVERIFY(names.indexOf("Accept") >= 0 && names.indexOf("Accept") < names.indexOf("Authorization"));
         QCOMPARE(secret("access_token"), tokens.first);
-        QVERIFY(QTest::qWaitFor([&] { return readProgramPrefs(root.path()).value("name").toString() == QLatin1String("Demo Dental Practice"); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return readProgramPrefs(root.path()).value("name").toString() == QLatin1String("Demo Dental Practice"); }, kBound));
         QFile file(programPrefsFile(root.path()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains(tokens.first.toUtf8()));
@@ -255,8 +266,8 @@ private slots:
         // The new tokens are the ones sent with the second check, and kept.
         const QByteArray second = log[2].header("Authorization");
         QVERIFY(second != "Bearer " + tokens.first.toUtf8());
-        QVERIFY(QTest::qWaitFor([&] { return "Bearer " + secret("access_token").toUtf8() == second; }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return secret("refresh_token") != tokens.second; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return "Bearer " + secret("access_token").toUtf8() == second; }, kBound));
+        QVERIFY(QTest::qWaitFor([&] { return secret("refresh_token") != tokens.second; }, kBound));
         QVERIFY(secret("refresh_token") != QLatin1String("<none>"));
     }
 
@@ -272,12 +283,12 @@ private slots:
         QTest::qWait(200);
         QVERIFY(run.dialogLines().filter(QRegularExpression(QStringLiteral("^message\t"))).isEmpty());
         QCOMPARE(mService.requests().size(), 2);
-        QVERIFY(QTest::qWaitFor([] { return secret("access_token") == QLatin1String("<none>"); }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return secret("access_token") == QLatin1String("<none>"); }, kBound));
         QCOMPARE(secret("refresh_token"), QStringLiteral("<none>"));
         QVERIFY(QTest::qWaitFor([&] {
             QJsonObject p = readProgramPrefs(root.path());
             return p.contains("name") && p.value("name").isNull();
-        }, 5000));
+        }, kBound));
         QCOMPARE(run.process().state(), QProcess::Running);
     }
 

@@ -24,7 +24,7 @@ class TestSignIn : public QObject
     MemorySecretStore mSecrets;
     RecordingDialogs *mDialogs = nullptr;
 
-    static constexpr int kBound = 10000;
+    static constexpr int kBound = 20000; // a bound for a loaded machine, not an expectation
 
     void storeTokens(const QPair<QString, QString> &tokens)
     {
@@ -402,8 +402,8 @@ private slots:
         QFETCH(bool, expire);
         QFETCH(int, timeoutMs);
         UserAuthenticator::setRequestTimeoutForTests(timeoutMs);
-        if (timeoutMs < 60000)
-            mService.script("", path, 200, R"({"name":"Too Late"})", timeoutMs + 3000);
+        if (timeoutMs < 60000) // an answer that comes long after the time-out, however loaded the machine
+            mService.script("", path, 200, R"({"name":"Too Late"})", timeoutMs + 10 * kBound);
         else
             mService.scriptClose("", path);
         auto tokens = mService.issueTokens();
@@ -425,11 +425,13 @@ private slots:
     void cancelQuits()
     {
         storeTokens(mService.issueTokens());
-        mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, R"({"name":"Slow"})", 3000);
+        // Held back past every wait here: Cancel comes while the check waits.
+        mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, R"({"name":"Slow"})", 10 * kBound);
         ConnectWindow *connect = shared<ConnectWindow>();
         QVERIFY(QTest::qWaitFor([this] { return !mService.requests().isEmpty(); }, kBound));
         QTest::mouseClick(connect->PushButton1(), Qt::LeftButton);
-        QVERIFY(waitForQuit(1000));
+        QVERIFY(waitForQuit(kBound));
+        QVERIFY(!existing<MainWindow>());
     }
 
     // An answer reaches only the window that asked; once it is closed, the

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "StandinService.h"
@@ -15,17 +16,52 @@ class TestStandin : public QObject
 
     StandinService mService;
 
+    static constexpr int kBound = 20000; // a bound for a loaded machine, not an expectation
+
     HttpRequest::Result get(const QString &path, const HttpRequest::Headers &headers = {})
     {
         return HttpRequest::sendAndWait("GET", QUrl(QStringLiteral("https://%1%2").arg(mService.host(), path)), headers,
-                                        {}, 10000);
+                                        {}, kBound);
     }
     HttpRequest::Result post(const QString &path, const QByteArray &body)
     {
         return HttpRequest::sendAndWait("POST", QUrl(QStringLiteral("https://%1%2").arg(mService.host(), path)),
-                                        {{"Content-Type", "application/x-www-form-urlencoded"}}, body, 10000);
+                                        {{"Content-Type", "application/x-www-form-urlencoded"}}, body, kBound);
     }
     static QJsonObject object(const HttpRequest::Result &r) { return QJsonDocument::fromJson(r.body).object(); }
+
+    // The sign-in requests against a service of a test's own (trusted in
+    // this process by its applyInProcess()).
+    using Tokens = QPair<QString, QString>;
+    static Tokens grant(const StandinService &service, const QByteArray &form)
+    {
+        QJsonObject o = object(HttpRequest::sendAndWait(
+            "POST", QUrl(QStringLiteral("https://%1/oauth/token").arg(service.host())),
+            {{"Content-Type", "application/x-www-form-urlencoded"}}, "client_id=2&client_secret=s&" + form, kBound));
+        return {o.value("access_token").toString(), o.value("refresh_token").toString()};
+    }
+    static Tokens passwordGrant(const StandinService &service)
+    {
+        return grant(service, "grant_type=password&username=a%40b&password=p&scope=*");
+    }
+    static Tokens refreshGrant(const StandinService &service, const QString &refreshToken)
+    {
+        return grant(service, "grant_type=refresh_token&refresh_token=" + refreshToken.toUtf8() + "&scope=*");
+    }
+    static int accountStatus(const StandinService &service, const QString &accessToken)
+    {
+        return HttpRequest::sendAndWait("GET", QUrl(QStringLiteral("https://%1/api/user-zekutv").arg(service.host())),
+                                        {{"Authorization", "Bearer " + accessToken.toUtf8()}}, {}, kBound)
+            .status;
+    }
+    static bool startWith(StandinService &service, const QString &stateFile)
+    {
+        service.setStateFile(stateFile);
+        if (!service.start())
+            return false;
+        service.applyInProcess();
+        return true;
+    }
 
 private slots:
     void initTestCase()
@@ -111,7 +147,7 @@ private slots:
     {
         HttpRequest::Result r = HttpRequest::sendAndWait(
             "POST", QUrl(QStringLiteral("https://%1/api/log?x=1").arg(mService.host())),
-            {{"Zeta", "1"}, {"Alpha", "2"}, {"Middle", "3"}}, QByteArray("\x00\xffraw", 5), 10000);
+            {{"Zeta", "1"}, {"Alpha", "2"}, {"Middle", "3"}}, QByteArray("\x00\xffraw", 5), kBound);
         QVERIFY(r.answered);
         QList<StandinRequest> log = mService.requests();
         QCOMPARE(log.size(), 1); // control requests are not logged
@@ -125,22 +161,25 @@ private slots:
         QVERIFY(mService.requests().isEmpty());
     }
 
-    // A delayed answer holds up neither other connections nor the log.
+    // A delayed answer holds up neither other connections nor the log: while
+    // one is held back, other requests are answered, a delayed one among them.
     void delayBlocksNoOne()
     {
-        mService.script("GET", QStringLiteral("/slow"), 200, "{}", 1500);
+        // Held far longer than any other request here may take.
+        mService.script("GET", QStringLiteral("/slow"), 200, "{}", 6 * kBound, 1);
+        mService.script("GET", QStringLiteral("/later"), 200, R"({"later":1})", 200, 1);
         QObject owner;
         bool slowDone = false;
         HttpRequest *slow = HttpRequest::send(&owner, "GET", QUrl(QStringLiteral("https://%1/slow").arg(mService.host())));
         connect(slow, &HttpRequest::answered, &owner, [&] { slowDone = true; });
-        QVERIFY(QTest::qWaitFor([&] { return mService.requests(QStringLiteral("/slow")).size() == 1; }, 5000));
-        QElapsedTimer clock;
-        clock.start();
+        QVERIFY(QTest::qWaitFor([&] { return mService.requests(QStringLiteral("/slow")).size() == 1; }, kBound));
         HttpRequest::Result fast = get(QStringLiteral("/fast"));
-        QVERIFY(fast.answered);
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(fast.answered, qPrintable(fast.error));
+        QCOMPARE(fast.status, 404);
+        HttpRequest::Result later = get(QStringLiteral("/later"));
+        QVERIFY2(later.answered, qPrintable(later.error));
+        QCOMPARE(later.body, QByteArray(R"({"later":1})"));
         QVERIFY(!slowDone);
-        QVERIFY(QTest::qWaitFor([&] { return slowDone; }, 5000));
     }
 
     void closeScriptDropsTheConnection()
@@ -163,14 +202,14 @@ private slots:
         tls.setCaCertificates(QSslCertificate::fromPath(mService.caFile()));
         s.setSslConfiguration(tls);
         s.connectToHostEncrypted(QStringLiteral("localhost"), quint16(mService.port()));
-        QVERIFY(s.waitForEncrypted(5000));
+        QVERIFY(s.waitForEncrypted(kBound));
         s.write("GET /a HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\nHost: x\r\n\r\n");
         QByteArray data;
         QVERIFY(QTest::qWaitFor([&] {
             s.waitForReadyRead(50);
             data += s.readAll();
             return data.count("HTTP/1.1 404") == 2;
-        }, 5000));
+        }, kBound));
         QCOMPARE(s.state(), QAbstractSocket::ConnectedState);
         s.write("NONSENSE\r\n\r\n");
         data.clear();
@@ -178,9 +217,99 @@ private slots:
             s.waitForReadyRead(50);
             data += s.readAll();
             return s.state() != QAbstractSocket::ConnectedState;
-        }, 5000));
+        }, kBound));
         QVERIFY(data.startsWith("HTTP/1.1 400"));
         QCOMPARE(mService.requests().size(), 2);
+    }
+
+    // With a state file, the tokens a service issued outlive its restart as
+    // the real service's do: a used refresh token stays used, an expired
+    // access token expired. A service without the file knows none of them.
+    void stateFileKeepsIssuedTokens()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("state/tokens.json")); // the folder is made too
+        Tokens first, second, third, fourth;
+        {
+            StandinService service;
+            QVERIFY2(startWith(service, file), qPrintable(service.lastError()));
+            first = passwordGrant(service);
+            QVERIFY(!first.first.isEmpty() && !first.second.isEmpty());
+            second = refreshGrant(service, first.second);
+            QVERIFY(!second.first.isEmpty());
+        }
+        QVERIFY(QFileInfo(file).isFile());
+        QCOMPARE(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        {
+            StandinService service;
+            QVERIFY2(startWith(service, file), qPrintable(service.lastError()));
+            QCOMPARE(accountStatus(service, first.first), 200);
+            QCOMPARE(accountStatus(service, second.first), 200);
+            QVERIFY(refreshGrant(service, first.second).first.isEmpty()); // used before the restart
+            third = refreshGrant(service, second.second);
+            QVERIFY(!third.first.isEmpty());
+            service.expireAccessTokens();
+            QVERIFY(service.errorOutput().isEmpty());
+        }
+        {
+            StandinService service;
+            QVERIFY2(startWith(service, file), qPrintable(service.lastError()));
+            QCOMPARE(accountStatus(service, third.first), 401); // expired before the restart
+            QVERIFY(refreshGrant(service, second.second).first.isEmpty());
+            fourth = refreshGrant(service, third.second);
+            QCOMPARE(accountStatus(service, fourth.first), 200);
+        }
+        {
+            StandinService service;
+            QVERIFY2(startWith(service, QString()), qPrintable(service.lastError()));
+            QCOMPARE(accountStatus(service, fourth.first), 401);
+            QVERIFY(refreshGrant(service, fourth.second).first.isEmpty());
+        }
+        {
+            // The same file once more: the service without it left it alone.
+            StandinService service;
+            QVERIFY2(startWith(service, file), qPrintable(service.lastError()));
+            QCOMPARE(accountStatus(service, fourth.first), 200);
+        }
+        mService.applyInProcess();
+    }
+
+    // A state file that cannot be read is named; the service starts without
+    // tokens and writes a whole file at its next change.
+    void unreadableStateFileStartsFresh_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("cut off") << QByteArray(R"({"access_tokens":{"a":)");
+        QTest::newRow("not an object") << QByteArray("[]");
+        QTest::newRow("wrong types") << QByteArray(R"({"access_tokens":{"a":"soon"},"refresh_tokens":[]})");
+        QTest::newRow("binary") << QByteArray("\x00\xff\x00", 3);
+    }
+
+    void unreadableStateFileStartsFresh()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("tokens.json"));
+        QFile bad(file);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(content);
+        bad.close();
+        Tokens tokens;
+        {
+            StandinService service;
+            QVERIFY2(startWith(service, file), qPrintable(service.lastError()));
+            // Said before it listens, so before start() returns.
+            QVERIFY(service.errorOutput().contains(file));
+            qInfo() << "said:" << service.errorOutput().trimmed();
+            QVERIFY(service.errorOutput().contains(QLatin1String("cannot be read")));
+            QCOMPARE(accountStatus(service, QStringLiteral("a")), 401);
+            tokens = passwordGrant(service);
+        }
+        StandinService service;
+        QVERIFY2(startWith(service, file), qPrintable(service.lastError()));
+        QCOMPARE(accountStatus(service, tokens.first), 200);
+        QVERIFY(service.errorOutput().isEmpty());
+        mService.applyInProcess();
     }
 };
 

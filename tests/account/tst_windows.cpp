@@ -24,6 +24,21 @@
 using namespace SignInFixture;
 
 namespace {
+// A bound for a loaded machine, not an expectation.
+constexpr int kBound = 20000;
+// An account answer held back past every wait here: the connection window
+// that waits for it stays open while the test looks at it (closing the
+// window drops the request).
+constexpr int kHeldMs = 10 * kBound;
+
+// Runs the event loop until the licence window's poll has run that many
+// more times (its own handler runs first).
+bool waitForPolls(EULAWindow *w, int polls)
+{
+    QSignalSpy spy(w->Timer1(), &ModeTimer::action);
+    return QTest::qWaitFor([&] { return spy.count() >= polls; }, kBound);
+}
+
 void saveShot(QWidget *w, const char *name)
 {
     QDir().mkpath(QStringLiteral(KTV_BINARY_DIR "/shots"));
@@ -59,7 +74,7 @@ class TestWindows : public QObject
     {
         EULAWindow::setLicenceFileForTests(file);
         EULAWindow *w = shared<EULAWindow>();
-        if (!QTest::qWaitForWindowExposed(w))
+        if (!QTest::qWaitForWindowExposed(w, kBound))
             return nullptr;
         return w;
     }
@@ -130,10 +145,10 @@ private slots:
         } else {
             setPref("access_token", QStringLiteral("a"));
             setPref("refresh_token", QStringLiteral("r"));
-            mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, R"({"name":"N"})", 5000);
+            mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, R"({"name":"N"})", kHeldMs);
             w = shared<ConnectWindow>();
         }
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(QTest::qWaitForWindowExposed(w, kBound));
         QRect screen = QGuiApplication::screens().first()->geometry();
         QCOMPARE(w->geometry().topLeft(), WindowPlacement::centredOrigin(screen, w->size()));
         if (screen == QRect(0, 0, 1920, 1080)) {
@@ -146,7 +161,7 @@ private slots:
     void signInWindowLayout()
     {
         LoginWindow *w = shared<LoginWindow>();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(QTest::qWaitForWindowExposed(w, kBound));
         QCOMPARE(w->windowTitle(), QStringLiteral("KestrovaTV"));
         QCOMPARE(w->size(), QSize(600, 300));
         QCOMPARE(w->minimumSize(), QSize(600, 300));
@@ -185,7 +200,7 @@ private slots:
     void signInBackgroundFillsTheWindow()
     {
         LoginWindow *w = shared<LoginWindow>();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(QTest::qWaitForWindowExposed(w, kBound));
         QImage shot = w->grab().toImage();
         const QPixmap picture = Images::bluebg();
         for (QPoint p : {QPoint(2, 2), QPoint(597, 297), QPoint(300, 200), QPoint(590, 150)}) {
@@ -201,9 +216,9 @@ private slots:
     {
         setPref("access_token", QStringLiteral("a"));
         setPref("refresh_token", QStringLiteral("r"));
-        mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, R"({"name":"N"})", 5000);
+        mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, R"({"name":"N"})", kHeldMs);
         ConnectWindow *w = shared<ConnectWindow>();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(QTest::qWaitForWindowExposed(w, kBound));
         QCOMPARE(w->windowTitle(), QStringLiteral("Connecting to Kestrova..."));
         QCOMPARE(w->size(), QSize(328, 156));
         QCOMPARE(w->minimumSize(), QSize(64, 64));
@@ -216,7 +231,7 @@ private slots:
         for (ModeTimer *t : {w->RefreshTimer(), w->LoginTimer(), w->ValidateTimer()})
             QCOMPARE(t->period(), 1);
         const int step = w->ProgressWheel1()->step();
-        QVERIFY(QTest::qWaitFor([&] { return w->ProgressWheel1()->step() != step; }, 2000)); // it spins
+        QVERIFY(QTest::qWaitFor([&] { return w->ProgressWheel1()->step() != step; }, kBound)); // it spins
         saveShot(w, "connect");
         w->close();
         mService.resetScripts();
@@ -254,15 +269,13 @@ private slots:
         QVERIFY(w);
         QScrollBar *bar = w->TextArea1()->verticalScrollBar();
         bar->setValue(100);
-        QTest::qWait(350);
+        QVERIFY(waitForPolls(w, 2));
         QVERIFY(!w->PushButton1()->isEnabled());
         bar->setValue(101);
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(QTest::qWaitFor([&] { return w->PushButton1()->isEnabled(); }, 1000));
-        QVERIFY2(clock.elapsed() <= 350, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(waitForPolls(w, 1));
+        QVERIFY(w->PushButton1()->isEnabled());
         bar->setValue(0);
-        QTest::qWait(250);
+        QVERIFY(waitForPolls(w, 2));
         QVERIFY(w->PushButton1()->isEnabled());
         saveShot(w, "eula-scrolled");
     }
@@ -273,7 +286,7 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->TextArea1()->toPlainText().trimmed(), QStringLiteral("Short."));
         w->TextArea1()->verticalScrollBar()->setValue(500);
-        QTest::qWait(300);
+        QVERIFY(waitForPolls(w, 2));
         QVERIFY(!w->PushButton1()->isEnabled());
     }
 
@@ -315,19 +328,19 @@ private slots:
             setPref("access_token", QStringLiteral("a"));
         if (refresh)
             setPref("refresh_token", QStringLiteral("r"));
-        mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, R"({"name":"N"})", 5000);
+        mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, R"({"name":"N"})", kHeldMs);
         EULAWindow *w = openLicence(QStringLiteral(KTV_SOURCE_DIR "/resources/eula_en.rtf"));
         QVERIFY(w);
         QPointer<EULAWindow> guard(w);
         w->TextArea1()->verticalScrollBar()->setValue(101);
         QTest::keyClick(w->TextArea1(), Qt::Key_Return); // not yet available: nothing happens
         QVERIFY(guard && !pref("eula_agree").isValid());
-        QVERIFY(QTest::qWaitFor([&] { return w->PushButton1()->isEnabled(); }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return w->PushButton1()->isEnabled(); }, kBound));
         if (access) // either way of pressing the default button
             QTest::keyClick(w->TextArea1(), Qt::Key_Return);
         else
             QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return guard.isNull(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return guard.isNull(); }, kBound));
         QCOMPARE(pref("eula_agree"), QVariant(true));
         if (connect) {
             QVERIFY(existing<ConnectWindow>());
@@ -375,19 +388,19 @@ private slots:
             w = shared<LoginWindow>();
         } else {
             if (signInBehind)
-                QVERIFY(QTest::qWaitForWindowExposed(shared<LoginWindow>()));
+                QVERIFY(QTest::qWaitForWindowExposed(shared<LoginWindow>(), kBound));
             // A stored sign-in keeps the window open while its check waits.
             setPref("access_token", QStringLiteral("a"));
             setPref("refresh_token", QStringLiteral("r"));
-            mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, R"({"name":"Slow"})", 3000);
+            mService.script("GET", QStringLiteral("/api/user-zekutv"), 200, R"({"name":"Slow"})", kHeldMs);
             w = shared<ConnectWindow>();
         }
-        QVERIFY(w && QTest::qWaitForWindowExposed(w));
+        QVERIFY(w && QTest::qWaitForWindowExposed(w, kBound));
         FakeInput input;
         if (!input.open())
             QSKIP("no X display to send the close box's message through");
         input.closeBox(w->winId());
-        QCOMPARE(waitForQuit(500), ends);
+        QCOMPARE(waitForCloseOutcome(w, kBound), ends ? CloseOutcome::Quit : CloseOutcome::WindowGone);
         QCOMPARE(existing<LoginWindow>() != nullptr && existing<LoginWindow>()->isVisible(), signInBehind);
         mService.resetScripts();
     }

@@ -1,5 +1,4 @@
 // The timer modes and the one-instance rule every window relies on.
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include "Isolation.h"
@@ -15,6 +14,9 @@ public:
 };
 int ProbeWindow::created = 0;
 
+// A bound for a loaded machine, not an expectation.
+constexpr int kBound = 20000;
+
 class TestTimers : public QObject
 {
     Q_OBJECT
@@ -24,29 +26,45 @@ private slots:
     {
         ModeTimer t(nullptr, 30, ModeTimer::Single);
         QSignalSpy spy(&t, &ModeTimer::action);
-        QVERIFY(QTest::qWaitFor([&] { return spy.count() == 1; }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return spy.count() == 1; }, kBound));
         QCOMPARE(t.mode(), ModeTimer::Off);
         QTest::qWait(100);
         QCOMPARE(spy.count(), 1);
     }
 
+    // Told apart by order, not by the time taken: timers that are due fire
+    // in the order of their deadlines, however late the event loop gets to
+    // them. Marks at 200 and 500 ms from the start; the timer of 400 ms is
+    // set to Single again when the first mark fires, so it comes after the
+    // second mark (at 600 ms or later), where without the restart it would
+    // have come before it.
     void settingSingleWhileCountingRestarts()
     {
-        ModeTimer t(nullptr, 200, ModeTimer::Single);
-        QSignalSpy spy(&t, &ModeTimer::action);
-        QElapsedTimer clock;
-        clock.start();
-        QTest::qWait(120);
-        t.setMode(ModeTimer::Single); // the count starts again
-        QVERIFY(QTest::qWaitFor([&] { return spy.count() == 1; }, 1000));
-        QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
+        QStringList order;
+        ModeTimer t(nullptr, 400, ModeTimer::Single);
+        connect(&t, &ModeTimer::action, &t, [&] { order << QStringLiteral("timer"); });
+        QTimer first, second;
+        for (QTimer *mark : {&first, &second}) {
+            mark->setTimerType(Qt::PreciseTimer);
+            mark->setSingleShot(true);
+        }
+        connect(&first, &QTimer::timeout, &t, [&] {
+            order << QStringLiteral("first mark");
+            t.setMode(ModeTimer::Single); // the count starts again
+        });
+        connect(&second, &QTimer::timeout, &t, [&] { order << QStringLiteral("second mark"); });
+        first.start(200);
+        second.start(500);
+        QVERIFY(QTest::qWaitFor([&] { return order.size() == 3; }, kBound));
+        QCOMPARE(order, (QStringList{QStringLiteral("first mark"), QStringLiteral("second mark"), QStringLiteral("timer")}));
+        QCOMPARE(t.mode(), ModeTimer::Off);
     }
 
     void multipleRepeatsUntilOff()
     {
         ModeTimer t(nullptr, 20, ModeTimer::Multiple);
         QSignalSpy spy(&t, &ModeTimer::action);
-        QVERIFY(QTest::qWaitFor([&] { return spy.count() >= 3; }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return spy.count() >= 3; }, kBound));
         QCOMPARE(t.mode(), ModeTimer::Multiple);
         t.setMode(ModeTimer::Off);
         int seen = spy.count();

@@ -12,6 +12,9 @@
 #include "playlist/AddPlaylistItemButton.h"
 
 namespace {
+// A bound for a loaded machine, not an expectation.
+constexpr int kBound = 20000;
+
 // A button that counts its paints.
 class CountingButton : public AddPlaylistItemButton
 {
@@ -104,7 +107,7 @@ private slots:
         icon.fill(Qt::green);
         button->setIcon(icon);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kBound));
 
         auto pixel = [&window](int x, int y) { return window.grab().toImage().pixelColor(x, y); };
         QCOMPARE(AddPlaylistItemButton::hoverTint(), QColor(166, 153, 193, 50));
@@ -140,7 +143,7 @@ private slots:
         connect(button, &AddPlaylistItemButton::Open, button, [button] { button->setIcon(Images::AddGreetings()); });
         QCOMPARE(opened.count(), 0);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kBound));
         QCOMPARE(opened.count(), 1);
         QCOMPARE(button->icon().cacheKey(), Images::AddGreetings().cacheKey());
         window.hide();
@@ -170,18 +173,18 @@ private slots:
         auto *below = addButton(&window, 50);
         QCursor::setPos(20, 20); // away from the window
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kBound));
         QVERIFY(!top->hover() && !below->hover());
 
         QCursor::setPos(top->mapToGlobal(QPoint(100, 20)));
-        QVERIFY(QTest::qWaitFor([top] { return top->hover(); }, 3000));
+        QVERIFY(QTest::qWaitFor([top] { return top->hover(); }, kBound));
         QVERIFY(!below->hover());
         // Straight onto the next button: the first loses its tint.
         QCursor::setPos(below->mapToGlobal(QPoint(100, 20)));
-        QVERIFY(QTest::qWaitFor([below] { return below->hover(); }, 3000));
+        QVERIFY(QTest::qWaitFor([below] { return below->hover(); }, kBound));
         QVERIFY(!top->hover());
         QCursor::setPos(20, 20);
-        QVERIFY(QTest::qWaitFor([below] { return !below->hover(); }, 3000));
+        QVERIFY(QTest::qWaitFor([below] { return !below->hover(); }, kBound));
         QVERIFY(!top->hover());
     }
 
@@ -192,9 +195,9 @@ private slots:
         window.move(100, 300);
         auto *button = addButton(&window, 10);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kBound));
         QCursor::setPos(button->mapToGlobal(QPoint(100, 20)));
-        QVERIFY(QTest::qWaitFor([button] { return button->hover(); }, 3000));
+        QVERIFY(QTest::qWaitFor([button] { return button->hover(); }, kBound));
 
         bool hoverWhileModal = true;
         connect(button, &AddPlaylistItemButton::MouseDown, button, [&] {
@@ -202,7 +205,7 @@ private slots:
             picker.setGeometry(600, 300, 200, 100);
             QTimer::singleShot(0, &picker, [&] {
                 QCursor::setPos(700, 350); // the user moves over to the picker
-                (void)QTest::qWaitFor([button] { return !button->hover(); }, 3000);
+                (void)QTest::qWaitFor([button] { return !button->hover(); }, kBound);
                 hoverWhileModal = button->hover();
                 picker.accept();
             });
@@ -220,7 +223,7 @@ private slots:
         window.resize(300, 60);
         auto *button = addButton(&window, 10);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kBound));
         enter(button);
         QVERIFY(button->hover());
         window.hide();
@@ -285,7 +288,7 @@ private slots:
                 first = button;
         }
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kBound));
         enter(first);
         const QString folder = QStringLiteral(KTV_BINARY_DIR "/shots");
         QVERIFY(QDir().mkpath(folder));

@@ -15,6 +15,9 @@
 #include "platform/Settings.h"
 
 namespace {
+// A bound for a loaded machine, not an expectation.
+constexpr int kBound = 20000;
+
 // name, caption, shortcut ("-" caption: separator)
 struct Row {
     const char *name;
@@ -213,14 +216,14 @@ private slots:
         line->move(0, 0);
         text->move(0, 40);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kBound));
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window, 5000));
+        QVERIFY(QTest::qWaitForWindowActive(&window, kBound));
         MainMenuBar *bar = MainMenuBar::instance();
         auto choose = [bar](const char *name) { bar->item(QString::fromLatin1(name))->trigger(); };
 
         line->setFocus();
-        QVERIFY(QTest::qWaitFor([line] { return line->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([line] { return line->hasFocus(); }, kBound));
         line->setText(QStringLiteral("waiting room"));
         choose("EditSelectAll");
         QCOMPARE(line->selectedText(), QStringLiteral("waiting room"));
@@ -239,7 +242,7 @@ private slots:
         QCOMPARE(line->text(), QStringLiteral("waitingwaiting ")); // the cut text
 
         text->setFocus();
-        QVERIFY(QTest::qWaitFor([text] { return text->hasFocus(); }, 2000));
+        QVERIFY(QTest::qWaitFor([text] { return text->hasFocus(); }, kBound));
         text->setPlainText(QStringLiteral("one two"));
         choose("EditSelectAll");
         choose("EditClear");
@@ -258,12 +261,12 @@ private slots:
         window.resize(480, 300);
         window.setMenuBar(MainMenuBar::instance());
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kBound));
         QVERIFY(window.grab().save(folder + QStringLiteral("/menubar.png")));
         for (const char *name : {"FileMenu", "EditMenu", "HelpMenu"}) {
             QMenu *menu = MainMenuBar::instance()->menu(QString::fromLatin1(name));
             menu->popup(window.mapToGlobal(QPoint(10, 30)));
-            QVERIFY(QTest::qWaitForWindowExposed(menu, 5000));
+            QVERIFY(QTest::qWaitForWindowExposed(menu, kBound));
             QVERIFY(menu->grab().save(folder + QStringLiteral("/menu-%1.png").arg(QLatin1String(name))));
             menu->hide();
         }
@@ -278,11 +281,11 @@ private slots:
         bool closed = false;
         connect(window, &QObject::destroyed, this, [&closed] { closed = true; });
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window, 5000));
+        QVERIFY(QTest::qWaitForWindowExposed(window, kBound));
         bool quit = false;
         QEventLoop loop;
         QTimer::singleShot(0, [&] { MainMenuBar::instance()->item(QStringLiteral("FileQuit"))->trigger(); });
-        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
+        QTimer::singleShot(kBound, &loop, [&loop] { loop.exit(1); });
         // The quit request ends the innermost loop with code 0.
         quit = loop.exec() == 0;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

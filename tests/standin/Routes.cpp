@@ -78,6 +78,7 @@ State::Tokens State::issue()
     Tokens t{randomToken(32), randomToken(32)};
     mAccess.insert(t.access, nowSeconds() + tokenLifetimeSeconds);
     mRefresh.insert(t.refresh);
+    saveTokens();
     return t;
 }
 
@@ -91,7 +92,7 @@ bool State::redeem(const QString &refreshToken, Tokens *fresh)
 {
     if (!mRefresh.remove(refreshToken))
         return false;
-    *fresh = issue();
+    *fresh = issue(); // also keeps the used token's end
     return true;
 }
 
@@ -106,9 +107,14 @@ void State::expireAccessTokens()
 {
     for (auto it = mAccess.begin(); it != mAccess.end(); ++it)
         it.value() = 0;
+    saveTokens();
 }
 
-void State::revokeRefreshTokens() { mRefresh.clear(); }
+void State::revokeRefreshTokens()
+{
+    mRefresh.clear();
+    saveTokens();
+}
 
 RouteRegistrar::RouteRegistrar(const char *method, const char *path, bool prefix, Handler handler)
 {

@@ -61,6 +61,9 @@ class State
 {
 public:
     QString workDir;
+    // Where the issued tokens outlive a restart (a local run); empty: they
+    // live in memory only (tests, which start fresh).
+    QString stateFile;
 
     // When username is empty any user name and password are accepted.
     QString accountUser;
@@ -84,9 +87,19 @@ public:
     // Every refresh token issued so far stops working.
     void revokeRefreshTokens();
 
+    // Takes the tokens kept in stateFile. A missing file is a first start;
+    // false with the reason when the file is there but cannot be read (the
+    // service then has no tokens, and the next change writes a fresh file).
+    bool loadTokens(QString *error);
+
 private:
+    // Writes the tokens to stateFile (when set) in one step: the old file
+    // stays whole until the new one is complete. A failure is reported on
+    // standard error; the service goes on from memory.
+    void saveTokens() const;
+
     QHash<QString, qint64> mAccess; // token -> expiry (seconds since 1970)
-    QSet<QString> mRefresh;
+    QSet<QString> mRefresh;         // refresh tokens not used or revoked yet
 };
 
 using Handler = std::function<Response(const Request &request, State &state)>;

@@ -1,13 +1,15 @@
 // kestrovatv-standin: plays the vendor's web service for tests and local runs.
-//   kestrovatv-standin --dir <workdir> [--port N] [--exit-on-stdin-eof]
+//   kestrovatv-standin --dir <workdir> [--port N] [--state-file PATH] [--exit-on-stdin-eof]
 // Makes a throwaway CA and a server certificate in <workdir> (ca.pem,
 // server.pem, server.key) unless they exist, serves HTTPS on 127.0.0.1 and
-// writes the port into <workdir>/port once it listens.
+// writes the port into <workdir>/port once it listens. With --state-file the
+// tokens it issues outlive a restart (a local run's stored sign-in).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSocketNotifier>
@@ -141,10 +143,14 @@ int main(int argc, char *argv[])
     QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Working folder."), QStringLiteral("workdir"));
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port (0: any free port)."),
                                   QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption stateOption(QStringLiteral("state-file"),
+                                   QStringLiteral("Keep the issued tokens in this file across starts."),
+                                   QStringLiteral("PATH"));
     QCommandLineOption eofOption(QStringLiteral("exit-on-stdin-eof"),
                                  QStringLiteral("End when standard input closes (the starter has gone)."));
     parser.addOption(dirOption);
     parser.addOption(portOption);
+    parser.addOption(stateOption);
     parser.addOption(eofOption);
     parser.process(app);
 
@@ -167,6 +173,17 @@ int main(int argc, char *argv[])
 
     standin::State state;
     state.workDir = workDir;
+    if (parser.isSet(stateOption)) {
+        const QString stateFile = parser.value(stateOption);
+        if (stateFile.isEmpty())
+            return fatal(QStringLiteral("--state-file needs a path"));
+        state.stateFile = QFileInfo(stateFile).absoluteFilePath();
+        if (!state.loadTokens(&error))
+            std::fprintf(stderr,
+                         "kestrovatv-standin: the state file %s cannot be read (%s); starting with no issued "
+                         "tokens, so a stored sign-in asks again\n",
+                         qPrintable(QDir::toNativeSeparators(state.stateFile)), qPrintable(error));
+    }
     standin::Server server(&state);
     if (!server.listen(tls, quint16(port), &error))
         return fatal(QStringLiteral("cannot listen: %1").arg(error));

@@ -16,7 +16,7 @@ void ProgramRun::start(const QStringList &args)
     mProcess.setProcessEnvironment(mEnv);
     mProcess.setProcessChannelMode(QProcess::ForwardedChannels);
     mProcess.start(QStringLiteral(KTV_PROGRAM), args);
-    mProcess.waitForStarted(10000);
+    mProcess.waitForStarted(30000);
 }
 
 QStringList ProgramRun::dialogLines() const

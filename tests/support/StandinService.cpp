@@ -16,7 +16,7 @@
 #include "platform/Settings.h"
 
 namespace {
-constexpr int kControlTimeoutMs = 10000;
+constexpr int kControlTimeoutMs = 30000; // a bound for a loaded machine, not an expectation
 }
 
 QList<QByteArray> StandinRequest::headerNames() const
@@ -53,8 +53,10 @@ bool StandinService::start(int timeoutMs)
     mProcess.setStandardOutputFile(QProcess::nullDevice());
     mProcess.setStandardErrorFile(mDir->filePath(QStringLiteral("standin.err")));
     // The service ends by itself when this process goes away (its stdin closes).
-    mProcess.start(QStringLiteral(KTV_STANDIN_PROGRAM),
-                   {QStringLiteral("--dir"), mDir->path(), QStringLiteral("--exit-on-stdin-eof")});
+    QStringList args{QStringLiteral("--dir"), mDir->path(), QStringLiteral("--exit-on-stdin-eof")};
+    if (!mStateFile.isEmpty())
+        args << QStringLiteral("--state-file") << mStateFile;
+    mProcess.start(QStringLiteral(KTV_STANDIN_PROGRAM), args);
     if (!mProcess.waitForStarted(timeoutMs)) {
         mError = QStringLiteral("cannot start %1: %2").arg(QStringLiteral(KTV_STANDIN_PROGRAM), mProcess.errorString());
         return false;
@@ -69,9 +71,7 @@ bool StandinService::start(int timeoutMs)
                 return true;
         }
         if (mProcess.waitForFinished(25)) {
-            QFile err(mDir->filePath(QStringLiteral("standin.err")));
-            err.open(QIODevice::ReadOnly);
-            mError = QStringLiteral("the stand-in service ended: %1").arg(QString::fromLocal8Bit(err.readAll()));
+            mError = QStringLiteral("the stand-in service ended: %1").arg(errorOutput());
             return false;
         }
     }
@@ -100,6 +100,16 @@ QString StandinService::host() const { return QStringLiteral("localhost:%1").arg
 QString StandinService::caFile() const { return mDir ? mDir->filePath(QStringLiteral("ca.pem")) : QString(); }
 
 QString StandinService::workDir() const { return mDir ? mDir->path() : QString(); }
+
+QString StandinService::errorOutput() const
+{
+    if (!mDir)
+        return QString();
+    QFile err(mDir->filePath(QStringLiteral("standin.err")));
+    if (!err.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLocal8Bit(err.readAll());
+}
 
 int StandinService::control(const QByteArray &method, const QString &path, const QByteArray &body,
                             QByteArray *answer)

@@ -35,6 +35,11 @@ public:
     StandinService(const StandinService &) = delete;
     StandinService &operator=(const StandinService &) = delete;
 
+    // The next start() keeps the issued tokens in this file, as a local run
+    // does, and takes those a former service left there (empty, the
+    // default: the service starts with none and keeps them in memory).
+    void setStateFile(const QString &path) { mStateFile = path; }
+
     // Starts the service and waits for it to listen.
     bool start(int timeoutMs = 20000);
     void stop();
@@ -46,6 +51,8 @@ public:
     QString workDir() const;
     // Why start() or the last control call failed.
     QString lastError() const { return mError; }
+    // What the service wrote to its standard error so far.
+    QString errorOutput() const;
 
     // Answers `times` requests (-1: all) of that method ("" any) and path with
     // the status and body, after delayMs.
@@ -87,4 +94,5 @@ private:
     QProcess mProcess;
     int mPort = 0;
     QString mError;
+    QString mStateFile;
 };
