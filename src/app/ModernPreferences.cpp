@@ -153,7 +153,10 @@ bool Prefs::Save()
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QByteArray json = QJsonDocument(mPreferences).toJson(QJsonDocument::Compact);
-    if (file.write(json) != json.size()) {
+    // A small file stays in QSaveFile's buffer until commit(), which does not
+    // notice when writing it out fails (a full disk) and would put an empty
+    // or cut-off file in place of the old one: write it out first.
+    if (file.write(json) != json.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

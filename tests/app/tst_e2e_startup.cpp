@@ -9,6 +9,7 @@
 
 #include "Isolation.h"
 #include "ProgramRun.h"
+#include "SmallDisk.h"
 #include "app/ModernPreferences.h"
 #include "platform/SecretStore.h"
 
@@ -112,6 +113,31 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(run.process().state(), QProcess::Running);
         QCOMPARE(readFile(programPrefsFile(root.path()) + QStringLiteral(".bad")), content);
+    }
+
+    void fullDiskKeepsThePreferencesAndSaysSo()
+    {
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        const auto clearKeychain = qScopeGuard([&] { keychainTool(env, {QStringLiteral("--keychain-clear")}); });
+        const QByteArray content =
+            R"({"eula_agree":true,"access_token":"disk-access","refresh_token":"disk-refresh","name":"Dr. Smile"})";
+        SmallDisk disk(QFileInfo(programPrefsFile(root.path())).path());
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        writePrefs(root.path(), content);
+        QVERIFY(disk.fill());
+        ProgramRun run(env);
+        run.start();
+        // The service cannot be reached: the program says so and quits,
+        // saving on its way out, which the full disk refuses.
+        QVERIFY(run.waitForFinished());
+        QCOMPARE(run.process().exitCode(), 0);
+        const QStringList messages = run.dialogLines().filter(QRegularExpression(QStringLiteral("^message\t")));
+        QVERIFY(messages.size() >= 2);
+        QCOMPARE(messages.last(), QStringLiteral("message\tCould not save preferences."));
+        QCOMPARE(messages.filter(QStringLiteral("Could not save preferences.")).size(), 1);
+        QCOMPARE(readFile(programPrefsFile(root.path())), content);
     }
 
     void tokensLiveInTheKeychainAcrossRuns()

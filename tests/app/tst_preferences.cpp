@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "Isolation.h"
+#include "SmallDisk.h"
 #include "app/ModernPreferences.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemLog.h"
@@ -188,6 +189,42 @@ private slots:
         p.Set(QStringLiteral("name"), QStringLiteral("x"));
         QVERIFY(!p.Save());
         QCOMPARE(p.Get(QStringLiteral("name")).toString(), QStringLiteral("x"));
+    }
+
+    void fullDiskKeepsTheOldFile()
+    {
+        SmallDisk disk(mFolder);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        Prefs p(QStringLiteral("KestrovaTV"));
+        p.Load();
+        p.Set(QStringLiteral("eula_agree"), true);
+        p.Set(QStringLiteral("playlist"), QStringLiteral("0\tfile:///clip.mp4\t\tClip\t100"));
+        QVERIFY(p.Save());
+        QFile f(prefsPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray old = f.readAll();
+        f.close();
+        QVERIFY(disk.fill());
+
+        // A small file (it stays in the save buffer) and one larger than the buffer.
+        for (const QString &playlist : {QStringLiteral("short"), QString(100000, QLatin1Char('x'))}) {
+            p.Set(QStringLiteral("playlist"), playlist);
+            QVERIFY(!p.Save());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), old);
+            f.close();
+            QStringList left = QDir(mFolder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+            left.sort();
+            QCOMPARE(left, QStringList({QStringLiteral("KestrovaTV.prefs"), QStringLiteral("filler")}));
+        }
+        QCOMPARE(p.Get(QStringLiteral("playlist")).toString().size(), 100000); // memory keeps the change
+
+        // Room again: the next save writes.
+        QVERIFY(QFile::remove(mFolder + QStringLiteral("/filler")));
+        p.Set(QStringLiteral("playlist"), QStringLiteral("after"));
+        QVERIFY(p.Save());
+        QCOMPARE(fileObject().value(QStringLiteral("playlist")).toString(), QStringLiteral("after"));
     }
 
     void changesReachTheFileWithinASecond()
