@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QSaveFile>
@@ -106,22 +107,21 @@ bool Prefs::Load()
             mTokens.insert(key, value);
     }
 
-    QFile file(mPreferencesFile);
-    if (!file.exists())
+    QByteArray data;
+    switch (readFile(mPreferencesFile, &data)) {
+    case ReadResult::Missing:
         return false;
-    if (!file.open(QIODevice::ReadOnly))
+    case ReadResult::Unreadable:
+        keepBadFile();
         return false;
-    QByteArray data = file.readAll();
-    file.close();
+    case ReadResult::Read:
+        break;
+    }
 
     QJsonParseError error{};
     QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        // Keep what could not be read, so nobody loses it to the next save.
-        QString bad = mPreferencesFile + QStringLiteral(".bad");
-        QFile::remove(bad);
-        QFile::copy(mPreferencesFile, bad);
-        SystemLog::write(1002, QStringLiteral("The preferences file could not be read; kept as %1").arg(bad));
+        keepBadFile();
         return false;
     }
 
@@ -144,9 +144,62 @@ bool Prefs::Load()
     return true;
 }
 
+Prefs::ReadResult Prefs::readFile(const QString &path, QByteArray *data)
+{
+    // Looked at before it is opened: a FIFO would block in open(), a device
+    // such as /dev/zero never ends.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ReadResult::Missing;
+    if (!info.isFile() || info.size() > kMaxFileBytes)
+        return ReadResult::Unreadable;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ReadResult::Unreadable;
+    // Read in pieces up to the bound, in case it grows while it is read.
+    data->clear();
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(buffer, sizeof buffer);
+        if (n < 0)
+            return ReadResult::Unreadable;
+        if (n == 0)
+            return ReadResult::Read;
+        data->append(buffer, n);
+        if (data->size() > kMaxFileBytes)
+            return ReadResult::Unreadable;
+    }
+}
+
+void Prefs::keepBadFile()
+{
+    // The entry itself is moved aside, whatever it is: nothing is opened or
+    // copied, so a FIFO or a device costs nothing, and the move never
+    // replaces an earlier bad file.
+    mFoundBadFile = true;
+    for (int n = 0; n < kMaxBadFiles; ++n) {
+        const QString candidate =
+            mPreferencesFile + QStringLiteral(".bad") + (n == 0 ? QString() : QStringLiteral(".%1").arg(n));
+        const QFileInfo taken(candidate);
+        if (taken.exists() || taken.isSymLink())
+            continue;
+        if (QDir().rename(mPreferencesFile, candidate)) {
+            mKeptBadFile = candidate;
+            SystemLog::write(1002, QStringLiteral("The preferences file could not be read; it was kept as %1").arg(candidate));
+            return;
+        }
+        break;
+    }
+    // Not kept: the store never writes over it.
+    mSaveRefused = true;
+    SystemLog::write(1002, QStringLiteral("The preferences file %1 could not be read and could not be kept aside; "
+                                          "the preferences of this run are not saved")
+                               .arg(mPreferencesFile));
+}
+
 bool Prefs::Save()
 {
-    if (mPreferencesFile.isEmpty())
+    if (mPreferencesFile.isEmpty() || mSaveRefused)
         return false;
     mSaveTimer.stop();
     QSaveFile file(mPreferencesFile);

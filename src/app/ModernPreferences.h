@@ -53,13 +53,31 @@ public:
     static constexpr int kSecretReadTimeoutMs = 5000;
     bool savePending() const { return mSaveTimer.isActive(); }
 
+    // Only a regular file up to this size is read as the preferences file
+    // (10,000 playlist rows are about 1 MB).
+    static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+    // After Load: a preferences file was there that could not be read (not a
+    // regular file, too large, not readable, or not a JSON object).
+    bool foundBadFile() const { return mFoundBadFile; }
+    // Where that file was moved to keep it (KestrovaTV.prefs.bad, then .bad.1,
+    // .bad.2, ...); empty when it could not be moved aside, and then Save
+    // never writes over it and reports False.
+    QString keptBadFile() const { return mKeptBadFile; }
+
 private:
+    enum class ReadResult { Missing, Read, Unreadable };
+    static ReadResult readFile(const QString &path, QByteArray *data);
+    void keepBadFile();
     void saveSoon();
+    static constexpr int kMaxBadFiles = 1000;
 
     QString mAppName;
     QJsonObject mPreferences;
     QString mPreferencesFile;
     QHash<QString, QString> mTokens; // only tokens that are stored
+    bool mFoundBadFile = false;
+    QString mKeptBadFile;
+    bool mSaveRefused = false;
     QTimer mSaveTimer;
 };
 

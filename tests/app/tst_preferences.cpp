@@ -9,6 +9,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
 
 #include "Isolation.h"
 #include "SmallDisk.h"
@@ -172,12 +178,160 @@ private slots:
         Prefs p(QStringLiteral("KestrovaTV"));
         QVERIFY(!p.Load());
         QVERIFY(!p.Get(QStringLiteral("eula_agree")).isValid());
+        QVERIFY(p.foundBadFile());
+        QCOMPARE(p.keptBadFile(), prefsPath() + QStringLiteral(".bad"));
         QFile bad(prefsPath() + QStringLiteral(".bad"));
         QVERIFY(bad.open(QIODevice::ReadOnly));
         QCOMPARE(bad.readAll(), content);
         p.Set(QStringLiteral("eula_agree"), true);
         QVERIFY(p.Save());
         QCOMPARE(fileObject().value(QStringLiteral("eula_agree")).toBool(), true);
+    }
+
+    void goodAndMissingFilesAreNotBad()
+    {
+        Prefs missing(QStringLiteral("KestrovaTV"));
+        QVERIFY(!missing.Load());
+        QVERIFY(!missing.foundBadFile());
+        writeFile(R"({"eula_agree":true})");
+        Prefs good(QStringLiteral("KestrovaTV"));
+        QVERIFY(good.Load());
+        QVERIFY(!good.foundBadFile());
+        QVERIFY(good.keptBadFile().isEmpty());
+        QVERIFY(!QFileInfo::exists(prefsPath() + QStringLiteral(".bad")));
+    }
+
+    // Each bad file is kept: an earlier one is never replaced, and the
+    // preferences file is replaced only once the bad one was moved aside.
+    void everyBadFileIsKept()
+    {
+        const QList<QByteArray> contents{"first bad", "[\"second bad\"]", "{\"third\":"};
+        const QStringList names{QStringLiteral(".bad"), QStringLiteral(".bad.1"), QStringLiteral(".bad.2")};
+        for (int i = 0; i < contents.size(); ++i) {
+            writeFile(contents.at(i));
+            Prefs p(QStringLiteral("KestrovaTV"));
+            QVERIFY(!p.Load());
+            QCOMPARE(p.keptBadFile(), prefsPath() + names.at(i));
+            p.Set(QStringLiteral("round"), i);
+            QVERIFY(p.Save());
+        }
+        for (int i = 0; i < contents.size(); ++i) {
+            QFile bad(prefsPath() + names.at(i));
+            QVERIFY(bad.open(QIODevice::ReadOnly));
+            QCOMPARE(bad.readAll(), contents.at(i));
+        }
+        QCOMPARE(fileObject().value(QStringLiteral("round")).toInt(), 2);
+    }
+
+    // Entries that are not a regular file of a sane size are never opened
+    // as one: a FIFO would block in open(), /dev/zero never ends. Each is
+    // moved aside as it is (nothing is copied out of it) and the store
+    // starts empty; the next save writes a fresh file.
+    void entriesThatAreNotRegularFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to a FIFO") << "link to fifo";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+        QTest::newRow("char device") << "char device";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("file over the size bound") << "huge";
+    }
+
+    void entriesThatAreNotRegularFiles()
+    {
+        QFETCH(QString, kind);
+        QDir().mkpath(mFolder);
+        const QByteArray path = QFile::encodeName(prefsPath());
+        const QByteArray fifo = QFile::encodeName(mFolder + QStringLiteral("/fifo"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (kind == QLatin1String("link to fifo")) {
+            QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+            QVERIFY(QFile::link(QString::fromLocal8Bit(fifo), prefsPath()));
+        } else if (kind == QLatin1String("link to /dev/zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), prefsPath()));
+        } else if (kind == QLatin1String("char device")) {
+            if (::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+                QSKIP("device nodes cannot be made here; the link to /dev/zero covers a device");
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(prefsPath() + QStringLiteral("/inside")));
+        } else {
+            QFile f(prefsPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(Prefs::kMaxFileBytes + 1)); // sparse: costs no disk
+        }
+        struct stat before {};
+        QCOMPARE(::lstat(path.constData(), &before), 0);
+
+        // Should the store open a FIFO after all, a writer comes after a
+        // while to let it go, and the test fails instead of hanging.
+        std::atomic<bool> loaded{false}, rescued{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 200 && !loaded; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            while (!loaded) {
+                rescued = true;
+                for (const QByteArray &end : {path, fifo}) {
+                    const int fd = ::open(end.constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                        ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        Prefs p(QStringLiteral("KestrovaTV"));
+        const bool result = p.Load();
+        loaded = true;
+        watchdog.join();
+        QVERIFY2(!rescued, "the store opened the entry and waited in it");
+
+        QVERIFY(!result);
+        QVERIFY(p.foundBadFile());
+        QCOMPARE(p.keptBadFile(), prefsPath() + QStringLiteral(".bad"));
+        struct stat kept {};
+        QCOMPARE(::lstat(QFile::encodeName(p.keptBadFile()).constData(), &kept), 0);
+        QCOMPARE(kept.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        QCOMPARE(kept.st_ino, before.st_ino); // moved, not copied
+        QVERIFY(!QFileInfo::exists(prefsPath()) && !QFileInfo(prefsPath()).isSymLink());
+        p.Set(QStringLiteral("eula_agree"), true);
+        QVERIFY(p.Save());
+        QCOMPARE(fileObject().value(QStringLiteral("eula_agree")).toBool(), true);
+    }
+
+    void unreadableFileIsKeptAndReplaced()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads a file of mode 000; a folder in the file's place covers a file that cannot be read");
+        writeFile(R"({"eula_agree":true})");
+        QVERIFY(QFile::setPermissions(prefsPath(), QFileDevice::Permissions()));
+        Prefs p(QStringLiteral("KestrovaTV"));
+        QVERIFY(!p.Load());
+        QCOMPARE(p.keptBadFile(), prefsPath() + QStringLiteral(".bad"));
+        QVERIFY(p.Save());
+        QVERIFY(QFile::setPermissions(p.keptBadFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+
+    // A bad file in a folder that allows no change: it cannot be kept aside,
+    // so it is left as it is and no save replaces it.
+    void badFileThatCannotBeKeptIsNeverReplaced()
+    {
+        SmallDisk disk(mFolder);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        writeFile("not json");
+        QVERIFY(disk.makeReadOnly());
+        Prefs p(QStringLiteral("KestrovaTV"));
+        QVERIFY(!p.Load());
+        QVERIFY(p.foundBadFile());
+        QVERIFY(p.keptBadFile().isEmpty());
+        p.Set(QStringLiteral("eula_agree"), true);
+        QVERIFY(!p.Save());
+        QFile f(prefsPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("not json"));
+        QCOMPARE(QDir(mFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList(QStringLiteral("KestrovaTV.prefs")));
     }
 
     void saveFailureReportsFalse()

@@ -50,3 +50,9 @@ bool SmallDisk::fill()
     ::close(fd);
     return full;
 }
+
+bool SmallDisk::makeReadOnly()
+{
+    return mMounted &&
+           ::mount(nullptr, QFile::encodeName(mFolder).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}

@@ -19,6 +19,9 @@ public:
     // Takes every free block with one file beside what is there; true when
     // the disk is full afterwards.
     bool fill();
+    // Mounts it again read-only: nothing on it can be created, renamed or
+    // removed, not even by root.
+    bool makeReadOnly();
 
 private:
     QString mFolder;
