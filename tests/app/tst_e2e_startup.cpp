@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include "Isolation.h"
 #include "ProgramRun.h"
@@ -25,6 +26,13 @@ void writePrefs(const QString &root, const QByteArray &content)
     QFile f(programPrefsFile(root));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(content);
+}
+
+QString keptMessage(const QString &keptAs)
+{
+    return QStringLiteral("KestrovaTV could not read its saved settings and starts with fresh ones. "
+                          "The old settings file was kept as %1.")
+        .arg(keptAs);
 }
 
 QByteArray readFile(const QString &path)
@@ -110,9 +118,59 @@ private slots:
         ProgramRun run(env);
         run.start();
         QVERIFY(run.waitForLine(QStringLiteral("window"), kLicence));
+        // Told once, after the first window, where the old file was kept.
+        const QString kept = programPrefsFile(root.path()) + QStringLiteral(".bad");
+        QVERIFY(run.waitForLine(QStringLiteral("message"), keptMessage(kept)));
         QTest::qWait(500);
         QCOMPARE(run.process().state(), QProcess::Running);
-        QCOMPARE(readFile(programPrefsFile(root.path()) + QStringLiteral(".bad")), content);
+        const QStringList lines = run.dialogLines();
+        QCOMPARE(lines.filter(QStringLiteral("could not read its saved settings")).size(), 1);
+        QVERIFY(lines.indexOf(QStringLiteral("window\t") + kLicence) <
+                lines.indexOf(QStringLiteral("message\t") + keptMessage(kept)));
+        QCOMPARE(readFile(kept), content);
+    }
+
+    // A FIFO in the file's place: the program starts as with a bad file
+    // instead of hanging in open().
+    void preferencesFileThatIsAFifo()
+    {
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        const QString prefs = programPrefsFile(root.path());
+        QDir().mkpath(QFileInfo(prefs).path());
+        QCOMPARE(::mkfifo(QFile::encodeName(prefs).constData(), 0600), 0);
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kLicence));
+        QVERIFY(run.waitForLine(QStringLiteral("message"), keptMessage(prefs + QStringLiteral(".bad"))));
+        struct stat kept {};
+        QCOMPARE(::lstat(QFile::encodeName(prefs + QStringLiteral(".bad")).constData(), &kept), 0);
+        QVERIFY(S_ISFIFO(kept.st_mode));
+        QCOMPARE(run.process().state(), QProcess::Running);
+    }
+
+    // A bad file that cannot be moved aside (its folder allows no change): the
+    // message says so and the file stays as it was.
+    void badFileThatCannotBeKept()
+    {
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        const QString prefs = programPrefsFile(root.path());
+        SmallDisk disk(QFileInfo(prefs).path());
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        writePrefs(root.path(), "{\"eula_agree\":tru");
+        QVERIFY(disk.makeReadOnly());
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kLicence));
+        QVERIFY(run.waitForLine(
+            QStringLiteral("message"),
+            QStringLiteral("KestrovaTV could not read its saved settings from %1 and starts with fresh ones. That file "
+                           "could not be kept aside, so it is left as it is and the settings of this session will "
+                           "not be saved.")
+                .arg(prefs)));
+        QCOMPARE(readFile(prefs), QByteArray("{\"eula_agree\":tru"));
     }
 
     void fullDiskKeepsThePreferencesAndSaysSo()
