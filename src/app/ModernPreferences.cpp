@@ -1,5 +1,6 @@
 #include "ModernPreferences.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +8,8 @@
 #include <QJsonValue>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cmath>
+#include <limits>
 
 #include "platform/SecretStore.h"
 #include "platform/SystemLog.h"
@@ -18,11 +21,22 @@ Prefs *gPreferences = nullptr;
 const QString kAccessToken = QStringLiteral("access_token");
 const QString kRefreshToken = QStringLiteral("refresh_token");
 
+// The per-user application data folder itself: on Windows the roaming
+// %APPDATA% (GenericDataLocation would be the local one), here
+// $XDG_DATA_HOME. Qt gives it only as AppDataLocation, with the organisation
+// and the application name appended as one folder each; those are taken off.
 QString appDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QString path = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    for (const QString &name : {QCoreApplication::applicationName(), QCoreApplication::organizationName()}) {
+        if (!name.isEmpty())
+            path = QFileInfo(path).path();
+    }
+    return path;
 }
 } // namespace
+
+QString folder(const QString &appName) { return QDir(appDataFolder()).filePath(appName); }
 
 Prefs *Preferences() { return gPreferences; }
 
@@ -64,6 +78,26 @@ QVariant Prefs::Get(const QString &key) const
     return it->toVariant();
 }
 
+std::optional<bool> Prefs::GetBool(const QString &key) const
+{
+    const QJsonValue value = mPreferences.value(key); // never a token key
+    if (!value.isBool())
+        return std::nullopt;
+    return value.toBool();
+}
+
+std::optional<int> Prefs::GetInt(const QString &key) const
+{
+    const QJsonValue value = mPreferences.value(key);
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number ||
+        number < double(std::numeric_limits<int>::min()) || number > double(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return int(number);
+}
+
 void Prefs::Set(const QString &key, const QVariant &value)
 {
     if (isTokenKey(key)) {
@@ -94,10 +128,10 @@ void Prefs::saveSoon()
 
 bool Prefs::Load()
 {
-    QDir base(appDataFolder());
-    if (!base.exists(mAppName))
-        base.mkpath(mAppName);
-    mPreferencesFile = QDir(base.filePath(mAppName)).filePath(mAppName + QStringLiteral(".prefs"));
+    const QString ownFolder = folder(mAppName);
+    if (!QFileInfo::exists(ownFolder))
+        QDir().mkpath(ownFolder);
+    mPreferencesFile = QDir(ownFolder).filePath(mAppName + QStringLiteral(".prefs"));
 
     // The tokens are read from the protected storage once, here.
     for (const QString &key : {kAccessToken, kRefreshToken}) {

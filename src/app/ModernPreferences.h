@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVariant>
+#include <optional>
 
 // The program's key/value store of user settings. Ordinary values live in a
 // JSON object in <app data>/<name>/<name>.prefs; the sign-in tokens live in
@@ -22,6 +23,11 @@ public:
 
     QVariant Get(const QString &key) const;
     void Set(const QString &key, const QVariant &value);
+    // Strict typed reads of ordinary keys: a value of another JSON type, a
+    // number with a fraction or outside the int range, null or an absent key
+    // all give nullopt ("no"/"yes"/1 are not booleans, 1e12 is not an int).
+    std::optional<bool> GetBool(const QString &key) const;
+    std::optional<int> GetInt(const QString &key) const;
     bool Load();
     bool Save();
 
@@ -80,6 +86,11 @@ private:
     bool mSaveRefused = false;
     QTimer mSaveTimer;
 };
+
+// The folder of the preferences file for that application name: the per-user
+// application data folder's child of that name ($XDG_DATA_HOME/<name> here,
+// the roaming %APPDATA%\<name> on Windows). The main window's logo opens it.
+QString folder(const QString &appName);
 
 // The one store, nil until Initialise has run.
 Prefs *Preferences();

@@ -86,6 +86,82 @@ private slots:
         QCOMPARE(QVariant(again[QStringLiteral("winTop")]).toInt(), 120);
     }
 
+    void typedReads_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QVariant>("asBool"); // invalid: nullopt
+        QTest::addColumn<QVariant>("asInt");
+        const QVariant none;
+        QTest::newRow("true") << QByteArray("true") << QVariant(true) << none;
+        QTest::newRow("false") << QByteArray("false") << QVariant(false) << none;
+        QTest::newRow("string no") << QByteArray("\"no\"") << none << none;
+        QTest::newRow("string true") << QByteArray("\"true\"") << none << none;
+        QTest::newRow("string number") << QByteArray("\"120\"") << none << none;
+        QTest::newRow("one") << QByteArray("1") << none << QVariant(1);
+        QTest::newRow("zero") << QByteArray("0") << none << QVariant(0);
+        QTest::newRow("negative") << QByteArray("-40") << none << QVariant(-40);
+        QTest::newRow("integral double") << QByteArray("120.0") << none << QVariant(120);
+        QTest::newRow("fraction") << QByteArray("120.5") << none << none;
+        QTest::newRow("int max") << QByteArray("2147483647") << none << QVariant(2147483647);
+        QTest::newRow("int min") << QByteArray("-2147483648") << none << QVariant(int(-2147483647 - 1));
+        QTest::newRow("above int") << QByteArray("2147483648") << none << none;
+        QTest::newRow("below int") << QByteArray("-2147483649") << none << none;
+        QTest::newRow("1e12") << QByteArray("1e12") << none << none;
+        QTest::newRow("null") << QByteArray("null") << none << none;
+        QTest::newRow("array") << QByteArray("[1]") << none << none;
+        QTest::newRow("object") << QByteArray("{\"a\":true}") << none << none;
+    }
+
+    void typedReads()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QVariant, asBool);
+        QFETCH(QVariant, asInt);
+        writeFile("{\"value\":" + json + "}");
+        Prefs p(QStringLiteral("KestrovaTV"));
+        QVERIFY(p.Load());
+        const std::optional<bool> b = p.GetBool(QStringLiteral("value"));
+        const std::optional<int> i = p.GetInt(QStringLiteral("value"));
+        QCOMPARE(b.has_value(), asBool.isValid());
+        if (b)
+            QCOMPARE(*b, asBool.toBool());
+        QCOMPARE(i.has_value(), asInt.isValid());
+        if (i)
+            QCOMPARE(*i, asInt.toInt());
+        QVERIFY(!p.GetBool(QStringLiteral("absent")) && !p.GetInt(QStringLiteral("absent")));
+    }
+
+    void typedReadsOfValuesSetThisRun()
+    {
+        Prefs p(QStringLiteral("KestrovaTV"));
+        p.Load();
+        p.Set(QStringLiteral("autoplay"), true);
+        p.Set(QStringLiteral("winTop"), -20);
+        p.Set(QStringLiteral("winMaximized"), QVariant());
+        QCOMPARE(p.GetBool(QStringLiteral("autoplay")), std::optional<bool>(true));
+        QCOMPARE(p.GetInt(QStringLiteral("winTop")), std::optional<int>(-20));
+        QVERIFY(!p.GetBool(QStringLiteral("winMaximized")));
+        QVERIFY(!p.GetInt(QStringLiteral("autoplay")));
+    }
+
+    // The file lives in the application data folder's "KestrovaTV", whatever
+    // names the application and its organisation carry.
+    void fileLocation()
+    {
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        const QString appName = QCoreApplication::applicationName();
+        for (const QString &org : {QString(), QStringLiteral("Kestrova")}) {
+            QCoreApplication::setOrganizationName(org);
+            QCoreApplication::setApplicationName(QStringLiteral("SomeProgram"));
+            QCOMPARE(ModernPreferences::folder(QStringLiteral("KestrovaTV")), base + QStringLiteral("/KestrovaTV"));
+            Prefs p(QStringLiteral("KestrovaTV"));
+            p.Load();
+            QCOMPARE(p.filePath(), base + QStringLiteral("/KestrovaTV/KestrovaTV.prefs"));
+        }
+        QCoreApplication::setOrganizationName(QString());
+        QCoreApplication::setApplicationName(appName);
+    }
+
     void saveBeforeLoadFails()
     {
         Prefs p(QStringLiteral("KestrovaTV"));
