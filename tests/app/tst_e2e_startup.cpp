@@ -14,6 +14,9 @@
 #include "app/ModernPreferences.h"
 #include "platform/SecretStore.h"
 
+#include <optional>
+#include <qt6keychain/keychain.h>
+
 namespace {
 const QString kLicence = QStringLiteral("KestrovaTV End User License Agreement");
 const QString kConnecting = QStringLiteral("Connecting to Kestrova...");
@@ -39,6 +42,49 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The session keychain's entries of the program, read and written past the
+// store (service "KestrovaTV", the entry's key as given).
+std::optional<QString> rawRead(const QString &key)
+{
+    QKeychain::ReadPasswordJob job(QStringLiteral("KestrovaTV"));
+    job.setAutoDelete(false);
+    job.setKey(key);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    if (job.error() != QKeychain::NoError)
+        return std::nullopt;
+    return job.textData();
+}
+
+template<typename Job> bool rawJob(Job &job)
+{
+    job.setAutoDelete(false);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
+}
+
+bool rawWrite(const QString &key, const QString &value)
+{
+    QKeychain::WritePasswordJob job(QStringLiteral("KestrovaTV"));
+    job.setKey(key);
+    job.setTextData(value);
+    return rawJob(job);
+}
+
+bool rawRemove(const QString &key)
+{
+    QKeychain::DeletePasswordJob job(QStringLiteral("KestrovaTV"));
+    job.setKey(key);
+    return rawJob(job);
 }
 
 // Runs this test program in one of its keychain modes with the given environment.
@@ -216,6 +262,103 @@ private slots:
         run.process().waitForFinished();
         keychainTool(env, {QStringLiteral("--keychain-clear")});
         QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), QStringLiteral("- -"));
+    }
+
+    // Long tokens are kept in numbered entries, each small enough for one
+    // Credential Manager credential (2560 bytes); the program's own entry
+    // names the parts and a check of the whole.
+    void longTokensAreSplitAndJoined()
+    {
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        const auto clear = qScopeGuard([&] { keychainTool(env, {QStringLiteral("--keychain-clear")}); });
+        const QString access(8192, QLatin1Char('A'));
+        keychainTool(env, {QStringLiteral("--keychain-write"), access, QStringLiteral("short-refresh")});
+
+        const std::optional<QString> head = rawRead(QStringLiteral("KestrovaTV/access_token"));
+        QVERIFY(head && head->startsWith(QStringLiteral("ktv-parts:11:")));
+        QString joined;
+        for (int n = 1; n <= 11; ++n) {
+            const std::optional<QString> part = rawRead(QStringLiteral("KestrovaTV/access_token/%1").arg(n));
+            QVERIFY(part);
+            QVERIFY(part->toUtf8().size() <= 2560 && part->size() * 2 <= 2560);
+            joined += *part;
+        }
+        QCOMPARE(joined, access);
+        QVERIFY(!rawRead(QStringLiteral("KestrovaTV/access_token/12")));
+        QCOMPARE(rawRead(QStringLiteral("KestrovaTV/refresh_token")), std::optional<QString>(QStringLiteral("short-refresh")));
+        QVERIFY(!rawRead(QStringLiteral("access_token")));
+
+        // A part of another secret in between: read as no sign-in, not as a wrong token.
+        QVERIFY(rawWrite(QStringLiteral("KestrovaTV/access_token/3"), QString(800, QLatin1Char('B'))));
+        QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), QStringLiteral("- short-refresh"));
+        QVERIFY(rawWrite(QStringLiteral("KestrovaTV/access_token/3"), QString(800, QLatin1Char('A'))));
+        QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), access + QStringLiteral(" short-refresh"));
+
+        // A shorter token leaves no parts behind; so does clearing.
+        keychainTool(env, {QStringLiteral("--keychain-write"), QStringLiteral("now-short"), QString(2000, QLatin1Char('r'))});
+        QCOMPARE(rawRead(QStringLiteral("KestrovaTV/access_token")), std::optional<QString>(QStringLiteral("now-short")));
+        QVERIFY(!rawRead(QStringLiteral("KestrovaTV/access_token/1")));
+        QVERIFY(rawRead(QStringLiteral("KestrovaTV/refresh_token/3")));
+        keychainTool(env, {QStringLiteral("--keychain-clear")});
+        for (const QString &key : {QStringLiteral("KestrovaTV/access_token"), QStringLiteral("KestrovaTV/refresh_token"),
+                                   QStringLiteral("KestrovaTV/refresh_token/1"), QStringLiteral("KestrovaTV/refresh_token/3")})
+            QVERIFY2(!rawRead(key), qPrintable(key));
+    }
+
+    // Characters outside the BMP are never cut in half between two parts.
+    void splitKeepsSurrogatePairsWhole()
+    {
+        QString secret = QStringLiteral("x");
+        while (secret.size() < 3 * KeychainSecretStore::kPartLength)
+            secret += QString::fromUtf8("\xF0\x9F\xA6\xB7"); // a tooth, two UTF-16 units
+        const QStringList parts = KeychainSecretStore::split(secret);
+        QCOMPARE(parts.join(QString()), secret);
+        for (const QString &part : parts) {
+            QVERIFY(part.size() <= KeychainSecretStore::kPartLength);
+            QVERIFY(!part.back().isHighSurrogate());
+            QVERIFY(!part.front().isLowSurrogate());
+        }
+        // And through the real keychain, by a store that knows nothing yet.
+        {
+            KeychainSecretStore writer;
+            writer.write(QStringLiteral("KestrovaTV"), QStringLiteral("access_token"), secret);
+            writer.flush(20000);
+        }
+        KeychainSecretStore reader;
+        QString back;
+        QCOMPARE(reader.read(QStringLiteral("KestrovaTV"), QStringLiteral("access_token"), &back, 20000),
+                 SecretStore::ReadStatus::Found);
+        QCOMPARE(back, secret);
+        reader.remove(QStringLiteral("KestrovaTV"), QStringLiteral("access_token"));
+        reader.flush(20000);
+        QVERIFY(!rawRead(QStringLiteral("KestrovaTV/access_token")));
+        QVERIFY(!rawRead(QStringLiteral("KestrovaTV/access_token/1")));
+    }
+
+    // A practice signed in before the entries carried the program's name
+    // stays signed in: the old entries move to the new ones and go.
+    void tokensUnderTheOldKeysMove()
+    {
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        const auto clear = qScopeGuard([&] {
+            keychainTool(env, {QStringLiteral("--keychain-clear")});
+            rawRemove(QStringLiteral("access_token"));
+            rawRemove(QStringLiteral("refresh_token"));
+        });
+        QVERIFY(rawWrite(QStringLiteral("access_token"), QStringLiteral("old-access")));
+        QVERIFY(rawWrite(QStringLiteral("refresh_token"), QStringLiteral("old-refresh")));
+        writePrefs(root.path(), R"({"eula_agree":true})");
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kConnecting));
+        QVERIFY(run.waitForFinished()); // the service cannot be reached
+        QCOMPARE(rawRead(QStringLiteral("KestrovaTV/access_token")), std::optional<QString>(QStringLiteral("old-access")));
+        QCOMPARE(rawRead(QStringLiteral("KestrovaTV/refresh_token")), std::optional<QString>(QStringLiteral("old-refresh")));
+        QVERIFY(!rawRead(QStringLiteral("access_token")));
+        QVERIFY(!rawRead(QStringLiteral("refresh_token")));
+        QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), QStringLiteral("old-access old-refresh"));
     }
 
     void tokensInAnOldFileMoveToTheKeychain()
