@@ -46,30 +46,29 @@ QByteArray readFile(const QString &path)
 
 // The session keychain's entries of the program, read and written past the
 // store (service "KestrovaTV", the entry's key as given).
-std::optional<QString> rawRead(const QString &key)
-{
-    QKeychain::ReadPasswordJob job(QStringLiteral("KestrovaTV"));
-    job.setAutoDelete(false);
-    job.setKey(key);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    if (job.error() != QKeychain::NoError)
-        return std::nullopt;
-    return job.textData();
-}
-
 template<typename Job> bool rawJob(Job &job)
 {
     job.setAutoDelete(false);
     QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    bool finished = false;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     job.start();
-    loop.exec();
-    return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
+    if (!finished)
+        loop.exec();
+    return finished && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);
+}
+
+std::optional<QString> rawRead(const QString &key)
+{
+    QKeychain::ReadPasswordJob job(QStringLiteral("KestrovaTV"));
+    job.setKey(key);
+    if (!rawJob(job) || job.error() != QKeychain::NoError)
+        return std::nullopt;
+    return job.textData();
 }
 
 bool rawWrite(const QString &key, const QString &value)
