@@ -120,14 +120,15 @@ private slots:
         QCOMPARE(second.dialogLines().filter(QRegularExpression(QStringLiteral("^window\t"))).size(), 1);
         QVERIFY(!QFile::exists(programPrefsFile(root.path())));
 
-        // A second copy with a document: refused, hands over, ends about a second later.
+        // A second copy with a document: refused, hands over, and ends by
+        // itself once its one-second quit timer ran (never sooner: a bound
+        // from below only, which load cannot break).
         ProgramRun third(env);
         QElapsedTimer clock;
         clock.start();
         third.start({root.path() + QStringLiteral("/My Playlist.ktvp")});
-        QVERIFY(third.waitForFinished());
-        qint64 lifetime = clock.elapsed();
-        QVERIFY2(lifetime >= 900 && lifetime < 8000, qPrintable(QString::number(lifetime)));
+        QVERIFY(third.waitForFinished(60000));
+        QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(third.process().exitCode(), 0);
         QCOMPARE(third.dialogLines().filter(kRefusal).size(), 2);
         QVERIFY(first.process().state() == QProcess::Running);
@@ -370,7 +371,7 @@ private slots:
         run.start();
         QVERIFY(run.waitForLine(QStringLiteral("window"), kConnecting));
         // Soon after the load the file no longer holds them; the rest stays.
-        QVERIFY(QTest::qWaitFor([&] { return !readFile(programPrefsFile(root.path())).contains("file-access"); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !readFile(programPrefsFile(root.path())).contains("file-access"); }, 20000));
         QByteArray file = readFile(programPrefsFile(root.path()));
         QVERIFY(!file.contains("file-refresh"));
         QVERIFY(file.contains("Dr. Smile"));

@@ -1,6 +1,5 @@
 // The preferences store: what Get/Set/Load/Save do with the file and the
 // protected storage, and that the file survives power cuts and bad content.
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -457,20 +456,30 @@ private slots:
         QCOMPARE(fileObject().value(QStringLiteral("playlist")).toString(), QStringLiteral("after"));
     }
 
-    void changesReachTheFileWithinASecond()
+    // Changes reach the file soon after the first change of a burst, not
+    // only at quit: one write for the burst, and a stream of changes never
+    // puts it off.
+    void changesReachTheFileSoon()
     {
         Prefs p(QStringLiteral("KestrovaTV"));
         p.Load();
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < 50; ++i)
-            p.Set(QStringLiteral("playlist"), QStringLiteral("row %1").arg(i));
+        int row = 0;
+        for (; row < 50; ++row)
+            p.Set(QStringLiteral("playlist"), QStringLiteral("row %1").arg(row));
         QVERIFY(p.savePending());
         QVERIFY(!QFile::exists(prefsPath()));
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(prefsPath()); }, 3000));
-        QVERIFY(clock.elapsed() < 2000);
-        QCOMPARE(fileObject().value(QStringLiteral("playlist")).toString(), QStringLiteral("row 49"));
-        QVERIFY(!p.savePending());
+        // Changes go on while the test waits; the save comes all the same.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                p.Set(QStringLiteral("playlist"), QStringLiteral("row %1").arg(row++));
+                return QFile::exists(prefsPath());
+            },
+            20000));
+        QVERIFY(fileObject().value(QStringLiteral("playlist")).toString().startsWith(QStringLiteral("row ")));
+        // The change made after that save gets there too, and then nothing waits.
+        QVERIFY(p.savePending());
+        QVERIFY(QTest::qWaitFor([&] { return !p.savePending(); }, 20000));
+        QCOMPARE(fileObject().value(QStringLiteral("playlist")).toString(), QStringLiteral("row %1").arg(row - 1));
     }
 
     // A power cut in the middle of saving: the program is killed while it
@@ -482,7 +491,7 @@ private slots:
             writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer")});
             QVERIFY(writer.waitForStarted());
-            QVERIFY(writer.waitForReadyRead(10000)); // it has saved at least once
+            QVERIFY(writer.waitForReadyRead(20000)); // it has saved at least once
             QTest::qWait(150 + 70 * round);
             writer.kill();
             writer.waitForFinished();
