@@ -158,6 +158,22 @@ void App::StartApp()
         recordDocument(QString::fromUtf8(message));
     });
     mListener->listen();
+
+    // Said once, after the first window is there and the hand-off listens.
+    if (prefs->foundBadFile())
+        Dialogs::instance().message(nullptr, badPreferencesMessage(prefs->filePath(), prefs->keptBadFile()));
+}
+
+QString App::badPreferencesMessage(const QString &file, const QString &keptAs)
+{
+    if (!keptAs.isEmpty())
+        return QStringLiteral("KestrovaTV could not read its saved settings and starts with fresh ones. "
+                              "The old settings file was kept as %1.")
+            .arg(QDir::toNativeSeparators(keptAs));
+    return QStringLiteral("KestrovaTV could not read its saved settings from %1 and starts with fresh ones. "
+                          "That file could not be kept aside, so it is left as it is and the settings of this "
+                          "session will not be saved.")
+        .arg(QDir::toNativeSeparators(file));
 }
 
 void App::Event_Close()

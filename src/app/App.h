@@ -53,6 +53,10 @@ public:
     // The About box text: version line, an empty line, the copyright line.
     static QString aboutText();
 
+    // The message after a preferences file that could not be read: where it
+    // was kept, or (keptAs empty) that it could not be kept.
+    static QString badPreferencesMessage(const QString &file, const QString &keptAs);
+
     // Asks the event loop to end; the program then exits with code 0.
     void requestQuit();
 

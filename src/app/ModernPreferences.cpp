@@ -1,11 +1,15 @@
 #include "ModernPreferences.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cmath>
+#include <limits>
 
 #include "platform/SecretStore.h"
 #include "platform/SystemLog.h"
@@ -17,11 +21,22 @@ Prefs *gPreferences = nullptr;
 const QString kAccessToken = QStringLiteral("access_token");
 const QString kRefreshToken = QStringLiteral("refresh_token");
 
+// The per-user application data folder itself: on Windows the roaming
+// %APPDATA% (GenericDataLocation would be the local one), here
+// $XDG_DATA_HOME. Qt gives it only as AppDataLocation, with the organisation
+// and the application name appended as one folder each; those are taken off.
 QString appDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QString path = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    for (const QString &name : {QCoreApplication::applicationName(), QCoreApplication::organizationName()}) {
+        if (!name.isEmpty())
+            path = QFileInfo(path).path();
+    }
+    return path;
 }
 } // namespace
+
+QString folder(const QString &appName) { return QDir(appDataFolder()).filePath(appName); }
 
 Prefs *Preferences() { return gPreferences; }
 
@@ -63,6 +78,26 @@ QVariant Prefs::Get(const QString &key) const
     return it->toVariant();
 }
 
+std::optional<bool> Prefs::GetBool(const QString &key) const
+{
+    const QJsonValue value = mPreferences.value(key); // never a token key
+    if (!value.isBool())
+        return std::nullopt;
+    return value.toBool();
+}
+
+std::optional<int> Prefs::GetInt(const QString &key) const
+{
+    const QJsonValue value = mPreferences.value(key);
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number ||
+        number < double(std::numeric_limits<int>::min()) || number > double(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return int(number);
+}
+
 void Prefs::Set(const QString &key, const QVariant &value)
 {
     if (isTokenKey(key)) {
@@ -93,10 +128,10 @@ void Prefs::saveSoon()
 
 bool Prefs::Load()
 {
-    QDir base(appDataFolder());
-    if (!base.exists(mAppName))
-        base.mkpath(mAppName);
-    mPreferencesFile = QDir(base.filePath(mAppName)).filePath(mAppName + QStringLiteral(".prefs"));
+    const QString ownFolder = folder(mAppName);
+    if (!QFileInfo::exists(ownFolder))
+        QDir().mkpath(ownFolder);
+    mPreferencesFile = QDir(ownFolder).filePath(mAppName + QStringLiteral(".prefs"));
 
     // The tokens are read from the protected storage once, here.
     for (const QString &key : {kAccessToken, kRefreshToken}) {
@@ -106,22 +141,21 @@ bool Prefs::Load()
             mTokens.insert(key, value);
     }
 
-    QFile file(mPreferencesFile);
-    if (!file.exists())
+    QByteArray data;
+    switch (readFile(mPreferencesFile, &data)) {
+    case ReadResult::Missing:
         return false;
-    if (!file.open(QIODevice::ReadOnly))
+    case ReadResult::Unreadable:
+        keepBadFile();
         return false;
-    QByteArray data = file.readAll();
-    file.close();
+    case ReadResult::Read:
+        break;
+    }
 
     QJsonParseError error{};
     QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        // Keep what could not be read, so nobody loses it to the next save.
-        QString bad = mPreferencesFile + QStringLiteral(".bad");
-        QFile::remove(bad);
-        QFile::copy(mPreferencesFile, bad);
-        SystemLog::write(1002, QStringLiteral("The preferences file could not be read; kept as %1").arg(bad));
+        keepBadFile();
         return false;
     }
 
@@ -144,16 +178,72 @@ bool Prefs::Load()
     return true;
 }
 
+Prefs::ReadResult Prefs::readFile(const QString &path, QByteArray *data)
+{
+    // Looked at before it is opened: a FIFO would block in open(), a device
+    // such as /dev/zero never ends.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ReadResult::Missing;
+    if (!info.isFile() || info.size() > kMaxFileBytes)
+        return ReadResult::Unreadable;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ReadResult::Unreadable;
+    // Read in pieces up to the bound, in case it grows while it is read.
+    data->clear();
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(buffer, sizeof buffer);
+        if (n < 0)
+            return ReadResult::Unreadable;
+        if (n == 0)
+            return ReadResult::Read;
+        data->append(buffer, n);
+        if (data->size() > kMaxFileBytes)
+            return ReadResult::Unreadable;
+    }
+}
+
+void Prefs::keepBadFile()
+{
+    // The entry itself is moved aside, whatever it is: nothing is opened or
+    // copied, so a FIFO or a device costs nothing, and the move never
+    // replaces an earlier bad file.
+    mFoundBadFile = true;
+    for (int n = 0; n < kMaxBadFiles; ++n) {
+        const QString candidate =
+            mPreferencesFile + QStringLiteral(".bad") + (n == 0 ? QString() : QStringLiteral(".%1").arg(n));
+        const QFileInfo taken(candidate);
+        if (taken.exists() || taken.isSymLink())
+            continue;
+        if (QDir().rename(mPreferencesFile, candidate)) {
+            mKeptBadFile = candidate;
+            SystemLog::write(1002, QStringLiteral("The preferences file could not be read; it was kept as %1").arg(candidate));
+            return;
+        }
+        break;
+    }
+    // Not kept: the store never writes over it.
+    mSaveRefused = true;
+    SystemLog::write(1002, QStringLiteral("The preferences file %1 could not be read and could not be kept aside; "
+                                          "the preferences of this run are not saved")
+                               .arg(mPreferencesFile));
+}
+
 bool Prefs::Save()
 {
-    if (mPreferencesFile.isEmpty())
+    if (mPreferencesFile.isEmpty() || mSaveRefused)
         return false;
     mSaveTimer.stop();
     QSaveFile file(mPreferencesFile);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QByteArray json = QJsonDocument(mPreferences).toJson(QJsonDocument::Compact);
-    if (file.write(json) != json.size()) {
+    // A small file stays in QSaveFile's buffer until commit(), which does not
+    // notice when writing it out fails (a full disk) and would put an empty
+    // or cut-off file in place of the old one: write it out first.
+    if (file.write(json) != json.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

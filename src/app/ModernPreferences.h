@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVariant>
+#include <optional>
 
 // The program's key/value store of user settings. Ordinary values live in a
 // JSON object in <app data>/<name>/<name>.prefs; the sign-in tokens live in
@@ -22,6 +23,11 @@ public:
 
     QVariant Get(const QString &key) const;
     void Set(const QString &key, const QVariant &value);
+    // Strict typed reads of ordinary keys: a value of another JSON type, a
+    // number with a fraction or outside the int range, null or an absent key
+    // all give nullopt ("no"/"yes"/1 are not booleans, 1e12 is not an int).
+    std::optional<bool> GetBool(const QString &key) const;
+    std::optional<int> GetInt(const QString &key) const;
     bool Load();
     bool Save();
 
@@ -53,15 +59,38 @@ public:
     static constexpr int kSecretReadTimeoutMs = 5000;
     bool savePending() const { return mSaveTimer.isActive(); }
 
+    // Only a regular file up to this size is read as the preferences file
+    // (10,000 playlist rows are about 1 MB).
+    static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+    // After Load: a preferences file was there that could not be read (not a
+    // regular file, too large, not readable, or not a JSON object).
+    bool foundBadFile() const { return mFoundBadFile; }
+    // Where that file was moved to keep it (KestrovaTV.prefs.bad, then .bad.1,
+    // .bad.2, ...); empty when it could not be moved aside, and then Save
+    // never writes over it and reports False.
+    QString keptBadFile() const { return mKeptBadFile; }
+
 private:
+    enum class ReadResult { Missing, Read, Unreadable };
+    static ReadResult readFile(const QString &path, QByteArray *data);
+    void keepBadFile();
     void saveSoon();
+    static constexpr int kMaxBadFiles = 1000;
 
     QString mAppName;
     QJsonObject mPreferences;
     QString mPreferencesFile;
     QHash<QString, QString> mTokens; // only tokens that are stored
+    bool mFoundBadFile = false;
+    QString mKeptBadFile;
+    bool mSaveRefused = false;
     QTimer mSaveTimer;
 };
+
+// The folder of the preferences file for that application name: the per-user
+// application data folder's child of that name ($XDG_DATA_HOME/<name> here,
+// the roaming %APPDATA%\<name> on Windows). The main window's logo opens it.
+QString folder(const QString &appName);
 
 // The one store, nil until Initialise has run.
 Prefs *Preferences();

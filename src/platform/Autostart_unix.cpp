@@ -107,7 +107,15 @@ bool Autostart::write(const std::wstring &executablePath, std::wstring *error)
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(quotedExec(QString::fromStdWString(executablePath)));
-    file.write(entry.toUtf8());
+    const QByteArray bytes = entry.toUtf8();
+    // Written out before commit(): QSaveFile's commit() misses a failed write
+    // of its buffer (a full disk) and would replace the old entry with an
+    // empty one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        fail(error, QStringLiteral("Could not write %1 (%2)").arg(file.fileName(), file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         fail(error, QStringLiteral("Could not write %1 (%2)").arg(file.fileName(), file.errorString()));
         return false;

@@ -1,5 +1,7 @@
 #include "SecretStore.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -10,7 +12,13 @@
 namespace {
 SecretStore *gInstance = nullptr;
 
-QString serviceName(const QString &app) { return app; }
+// The own entry of a long secret: this, the number of parts, ":" and the check.
+const QString kPartsHeader = QStringLiteral("ktv-parts:");
+
+QString checkOf(const QString &secret)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
 } // namespace
 
 SecretStore &SecretStore::instance()
@@ -23,10 +31,113 @@ SecretStore &SecretStore::instance()
 
 void SecretStore::setInstance(SecretStore *store) { gInstance = store; }
 
+QString KeychainSecretStore::entryKey(const QString &app, const QString &key) { return app + QLatin1Char('/') + key; }
+
+QString KeychainSecretStore::partKey(const QString &app, const QString &key, int n)
+{
+    return entryKey(app, key) + QLatin1Char('/') + QString::number(n);
+}
+
+QStringList KeychainSecretStore::split(const QString &secret)
+{
+    QStringList parts;
+    for (qsizetype at = 0; at < secret.size();) {
+        qsizetype length = qMin<qsizetype>(kPartLength, secret.size() - at);
+        if (at + length < secret.size() && secret.at(at + length - 1).isHighSurrogate())
+            --length;
+        parts << secret.mid(at, length);
+        at += length;
+    }
+    return parts;
+}
+
 SecretStore::ReadStatus KeychainSecretStore::read(const QString &app, const QString &key, QString *value,
                                                   int timeoutMs)
 {
-    auto *job = new QKeychain::ReadPasswordJob(serviceName(app));
+    const QDeadlineTimer deadline(timeoutMs);
+    const QString entry = entryKey(app, key);
+    QString head;
+    ReadStatus status = readEntry(app, entry, &head, int(deadline.remainingTime()));
+    if (status == ReadStatus::NotFound) {
+        // Stored by an earlier version under the bare key: moved to the
+        // program's own entries, then the old one goes.
+        status = readEntry(app, key, &head, int(deadline.remainingTime()));
+        if (status != ReadStatus::Found)
+            return status;
+        write(app, key, head);
+        removeEntry(app, key);
+        *value = head;
+        return ReadStatus::Found;
+    }
+    if (status != ReadStatus::Found)
+        return status;
+    if (!head.startsWith(kPartsHeader)) {
+        mParts.insert(entry, 0);
+        *value = head;
+        return ReadStatus::Found;
+    }
+
+    const QStringList fields = head.mid(kPartsHeader.size()).split(QLatin1Char(':'));
+    bool countRead = false;
+    const int count = fields.size() == 2 ? fields.at(0).toInt(&countRead) : 0;
+    if (!countRead || count < 1 || count > kMaxParts) {
+        SystemLog::write(1002, QStringLiteral("The keychain entry %1 is not in a known form").arg(entry));
+        return ReadStatus::NotFound;
+    }
+    mParts.insert(entry, count);
+    QString whole;
+    for (int n = 1; n <= count; ++n) {
+        QString part;
+        status = readEntry(app, partKey(app, key, n), &part, int(deadline.remainingTime()));
+        if (status != ReadStatus::Found) {
+            if (status == ReadStatus::NotFound)
+                SystemLog::write(1002, QStringLiteral("The keychain entry %1 lacks part %2").arg(entry).arg(n));
+            return status;
+        }
+        whole += part;
+    }
+    if (checkOf(whole) != fields.at(1)) {
+        // Parts of two different secrets (a write cut off half-way).
+        SystemLog::write(1002, QStringLiteral("The parts of the keychain entry %1 do not belong together").arg(entry));
+        return ReadStatus::NotFound;
+    }
+    *value = whole;
+    return ReadStatus::Found;
+}
+
+void KeychainSecretStore::write(const QString &app, const QString &key, const QString &value)
+{
+    const QString entry = entryKey(app, key);
+    const int before = mParts.value(entry, 0);
+    int count = 0;
+    if (value.size() <= kPartLength && !value.startsWith(kPartsHeader)) {
+        writeEntry(app, entry, value);
+    } else {
+        const QStringList parts = split(value);
+        count = int(parts.size());
+        for (int n = 1; n <= count; ++n)
+            writeEntry(app, partKey(app, key, n), parts.at(n - 1));
+        // Last, so that it points at parts already written.
+        writeEntry(app, entry, kPartsHeader + QString::number(count) + QLatin1Char(':') + checkOf(value));
+    }
+    for (int n = count + 1; n <= before; ++n)
+        removeEntry(app, partKey(app, key, n));
+    mParts.insert(entry, count);
+}
+
+void KeychainSecretStore::remove(const QString &app, const QString &key)
+{
+    const QString entry = entryKey(app, key);
+    removeEntry(app, entry);
+    for (int n = 1; n <= mParts.value(entry, 0); ++n)
+        removeEntry(app, partKey(app, key, n));
+    mParts.remove(entry);
+}
+
+SecretStore::ReadStatus KeychainSecretStore::readEntry(const QString &service, const QString &key, QString *value,
+                                                       int timeoutMs)
+{
+    auto *job = new QKeychain::ReadPasswordJob(service);
     job->setAutoDelete(false);
     job->setKey(key);
     QEventLoop loop;
@@ -35,7 +146,7 @@ SecretStore::ReadStatus KeychainSecretStore::read(const QString &app, const QStr
         done = true;
         loop.quit();
     });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(qMax(0, timeoutMs), &loop, &QEventLoop::quit);
     job->start();
     if (!done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -58,9 +169,9 @@ SecretStore::ReadStatus KeychainSecretStore::read(const QString &app, const QStr
     return status;
 }
 
-void KeychainSecretStore::write(const QString &app, const QString &key, const QString &value)
+void KeychainSecretStore::writeEntry(const QString &service, const QString &key, const QString &value)
 {
-    auto *job = new QKeychain::WritePasswordJob(serviceName(app));
+    auto *job = new QKeychain::WritePasswordJob(service);
     job->setKey(key);
     job->setTextData(value);
     ++mPending;
@@ -73,9 +184,9 @@ void KeychainSecretStore::write(const QString &app, const QString &key, const QS
     job->start();
 }
 
-void KeychainSecretStore::remove(const QString &app, const QString &key)
+void KeychainSecretStore::removeEntry(const QString &service, const QString &key)
 {
-    auto *job = new QKeychain::DeletePasswordJob(serviceName(app));
+    auto *job = new QKeychain::DeletePasswordJob(service);
     job->setKey(key);
     ++mPending;
     QObject::connect(job, &QKeychain::Job::finished, this, [this, key](QKeychain::Job *j) {

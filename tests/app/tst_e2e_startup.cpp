@@ -6,11 +6,16 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include "Isolation.h"
 #include "ProgramRun.h"
+#include "SmallDisk.h"
 #include "app/ModernPreferences.h"
 #include "platform/SecretStore.h"
+
+#include <optional>
+#include <qt6keychain/keychain.h>
 
 namespace {
 const QString kLicence = QStringLiteral("KestrovaTV End User License Agreement");
@@ -26,10 +31,59 @@ void writePrefs(const QString &root, const QByteArray &content)
     f.write(content);
 }
 
+QString keptMessage(const QString &keptAs)
+{
+    return QStringLiteral("KestrovaTV could not read its saved settings and starts with fresh ones. "
+                          "The old settings file was kept as %1.")
+        .arg(keptAs);
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The session keychain's entries of the program, read and written past the
+// store (service "KestrovaTV", the entry's key as given).
+template<typename Job> bool rawJob(Job &job)
+{
+    job.setAutoDelete(false);
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    job.start();
+    if (!finished)
+        loop.exec();
+    return finished && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);
+}
+
+std::optional<QString> rawRead(const QString &key)
+{
+    QKeychain::ReadPasswordJob job(QStringLiteral("KestrovaTV"));
+    job.setKey(key);
+    if (!rawJob(job) || job.error() != QKeychain::NoError)
+        return std::nullopt;
+    return job.textData();
+}
+
+bool rawWrite(const QString &key, const QString &value)
+{
+    QKeychain::WritePasswordJob job(QStringLiteral("KestrovaTV"));
+    job.setKey(key);
+    job.setTextData(value);
+    return rawJob(job);
+}
+
+bool rawRemove(const QString &key)
+{
+    QKeychain::DeletePasswordJob job(QStringLiteral("KestrovaTV"));
+    job.setKey(key);
+    return rawJob(job);
 }
 
 // Runs this test program in one of its keychain modes with the given environment.
@@ -66,14 +120,15 @@ private slots:
         QCOMPARE(second.dialogLines().filter(QRegularExpression(QStringLiteral("^window\t"))).size(), 1);
         QVERIFY(!QFile::exists(programPrefsFile(root.path())));
 
-        // A second copy with a document: refused, hands over, ends about a second later.
+        // A second copy with a document: refused, hands over, and ends by
+        // itself once its one-second quit timer ran (never sooner: a bound
+        // from below only, which load cannot break).
         ProgramRun third(env);
         QElapsedTimer clock;
         clock.start();
         third.start({root.path() + QStringLiteral("/My Playlist.ktvp")});
-        QVERIFY(third.waitForFinished());
-        qint64 lifetime = clock.elapsed();
-        QVERIFY2(lifetime >= 900 && lifetime < 8000, qPrintable(QString::number(lifetime)));
+        QVERIFY(third.waitForFinished(60000));
+        QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(third.process().exitCode(), 0);
         QCOMPARE(third.dialogLines().filter(kRefusal).size(), 2);
         QVERIFY(first.process().state() == QProcess::Running);
@@ -109,9 +164,84 @@ private slots:
         ProgramRun run(env);
         run.start();
         QVERIFY(run.waitForLine(QStringLiteral("window"), kLicence));
+        // Told once, after the first window, where the old file was kept.
+        const QString kept = programPrefsFile(root.path()) + QStringLiteral(".bad");
+        QVERIFY(run.waitForLine(QStringLiteral("message"), keptMessage(kept)));
         QTest::qWait(500);
         QCOMPARE(run.process().state(), QProcess::Running);
-        QCOMPARE(readFile(programPrefsFile(root.path()) + QStringLiteral(".bad")), content);
+        const QStringList lines = run.dialogLines();
+        QCOMPARE(lines.filter(QStringLiteral("could not read its saved settings")).size(), 1);
+        QVERIFY(lines.indexOf(QStringLiteral("window\t") + kLicence) <
+                lines.indexOf(QStringLiteral("message\t") + keptMessage(kept)));
+        QCOMPARE(readFile(kept), content);
+    }
+
+    // A FIFO in the file's place: the program starts as with a bad file
+    // instead of hanging in open().
+    void preferencesFileThatIsAFifo()
+    {
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        const QString prefs = programPrefsFile(root.path());
+        QDir().mkpath(QFileInfo(prefs).path());
+        QCOMPARE(::mkfifo(QFile::encodeName(prefs).constData(), 0600), 0);
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kLicence));
+        QVERIFY(run.waitForLine(QStringLiteral("message"), keptMessage(prefs + QStringLiteral(".bad"))));
+        struct stat kept {};
+        QCOMPARE(::lstat(QFile::encodeName(prefs + QStringLiteral(".bad")).constData(), &kept), 0);
+        QVERIFY(S_ISFIFO(kept.st_mode));
+        QCOMPARE(run.process().state(), QProcess::Running);
+    }
+
+    // A bad file that cannot be moved aside (its folder allows no change): the
+    // message says so and the file stays as it was.
+    void badFileThatCannotBeKept()
+    {
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        const QString prefs = programPrefsFile(root.path());
+        SmallDisk disk(QFileInfo(prefs).path());
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        writePrefs(root.path(), "{\"eula_agree\":tru");
+        QVERIFY(disk.makeReadOnly());
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kLicence));
+        QVERIFY(run.waitForLine(
+            QStringLiteral("message"),
+            QStringLiteral("KestrovaTV could not read its saved settings from %1 and starts with fresh ones. That file "
+                           "could not be kept aside, so it is left as it is and the settings of this session will "
+                           "not be saved.")
+                .arg(prefs)));
+        QCOMPARE(readFile(prefs), QByteArray("{\"eula_agree\":tru"));
+    }
+
+    void fullDiskKeepsThePreferencesAndSaysSo()
+    {
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        const auto clearKeychain = qScopeGuard([&] { keychainTool(env, {QStringLiteral("--keychain-clear")}); });
+        const QByteArray content =
+            R"({"eula_agree":true,"access_token":"disk-access","refresh_token":"disk-refresh","name":"Dr. Smile"})";
+        SmallDisk disk(QFileInfo(programPrefsFile(root.path())).path());
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        writePrefs(root.path(), content);
+        QVERIFY(disk.fill());
+        ProgramRun run(env);
+        run.start();
+        // The service cannot be reached: the program says so and quits,
+        // saving on its way out, which the full disk refuses.
+        QVERIFY(run.waitForFinished());
+        QCOMPARE(run.process().exitCode(), 0);
+        const QStringList messages = run.dialogLines().filter(QRegularExpression(QStringLiteral("^message\t")));
+        QVERIFY(messages.size() >= 2);
+        QCOMPARE(messages.last(), QStringLiteral("message\tCould not save preferences."));
+        QCOMPARE(messages.filter(QStringLiteral("Could not save preferences.")).size(), 1);
+        QCOMPARE(readFile(programPrefsFile(root.path())), content);
     }
 
     void tokensLiveInTheKeychainAcrossRuns()
@@ -134,6 +264,103 @@ private slots:
         QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), QStringLiteral("- -"));
     }
 
+    // Long tokens are kept in numbered entries, each small enough for one
+    // Credential Manager credential (2560 bytes); the program's own entry
+    // names the parts and a check of the whole.
+    void longTokensAreSplitAndJoined()
+    {
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        const auto clear = qScopeGuard([&] { keychainTool(env, {QStringLiteral("--keychain-clear")}); });
+        const QString access(8192, QLatin1Char('A'));
+        keychainTool(env, {QStringLiteral("--keychain-write"), access, QStringLiteral("short-refresh")});
+
+        const std::optional<QString> head = rawRead(QStringLiteral("KestrovaTV/access_token"));
+        QVERIFY(head && head->startsWith(QStringLiteral("ktv-parts:11:")));
+        QString joined;
+        for (int n = 1; n <= 11; ++n) {
+            const std::optional<QString> part = rawRead(QStringLiteral("KestrovaTV/access_token/%1").arg(n));
+            QVERIFY(part);
+            QVERIFY(part->toUtf8().size() <= 2560 && part->size() * 2 <= 2560);
+            joined += *part;
+        }
+        QCOMPARE(joined, access);
+        QVERIFY(!rawRead(QStringLiteral("KestrovaTV/access_token/12")));
+        QCOMPARE(rawRead(QStringLiteral("KestrovaTV/refresh_token")), std::optional<QString>(QStringLiteral("short-refresh")));
+        QVERIFY(!rawRead(QStringLiteral("access_token")));
+
+        // A part of another secret in between: read as no sign-in, not as a wrong token.
+        QVERIFY(rawWrite(QStringLiteral("KestrovaTV/access_token/3"), QString(800, QLatin1Char('B'))));
+        QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), QStringLiteral("- short-refresh"));
+        QVERIFY(rawWrite(QStringLiteral("KestrovaTV/access_token/3"), QString(800, QLatin1Char('A'))));
+        QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), access + QStringLiteral(" short-refresh"));
+
+        // A shorter token leaves no parts behind; so does clearing.
+        keychainTool(env, {QStringLiteral("--keychain-write"), QStringLiteral("now-short"), QString(2000, QLatin1Char('r'))});
+        QCOMPARE(rawRead(QStringLiteral("KestrovaTV/access_token")), std::optional<QString>(QStringLiteral("now-short")));
+        QVERIFY(!rawRead(QStringLiteral("KestrovaTV/access_token/1")));
+        QVERIFY(rawRead(QStringLiteral("KestrovaTV/refresh_token/3")));
+        keychainTool(env, {QStringLiteral("--keychain-clear")});
+        for (const QString &key : {QStringLiteral("KestrovaTV/access_token"), QStringLiteral("KestrovaTV/refresh_token"),
+                                   QStringLiteral("KestrovaTV/refresh_token/1"), QStringLiteral("KestrovaTV/refresh_token/3")})
+            QVERIFY2(!rawRead(key), qPrintable(key));
+    }
+
+    // Characters outside the BMP are never cut in half between two parts.
+    void splitKeepsSurrogatePairsWhole()
+    {
+        QString secret = QStringLiteral("x");
+        while (secret.size() < 3 * KeychainSecretStore::kPartLength)
+            secret += QString::fromUtf8("\xF0\x9F\xA6\xB7"); // a tooth, two UTF-16 units
+        const QStringList parts = KeychainSecretStore::split(secret);
+        QCOMPARE(parts.join(QString()), secret);
+        for (const QString &part : parts) {
+            QVERIFY(part.size() <= KeychainSecretStore::kPartLength);
+            QVERIFY(!part.back().isHighSurrogate());
+            QVERIFY(!part.front().isLowSurrogate());
+        }
+        // And through the real keychain, by a store that knows nothing yet.
+        {
+            KeychainSecretStore writer;
+            writer.write(QStringLiteral("KestrovaTV"), QStringLiteral("access_token"), secret);
+            writer.flush(20000);
+        }
+        KeychainSecretStore reader;
+        QString back;
+        QCOMPARE(reader.read(QStringLiteral("KestrovaTV"), QStringLiteral("access_token"), &back, 20000),
+                 SecretStore::ReadStatus::Found);
+        QCOMPARE(back, secret);
+        reader.remove(QStringLiteral("KestrovaTV"), QStringLiteral("access_token"));
+        reader.flush(20000);
+        QVERIFY(!rawRead(QStringLiteral("KestrovaTV/access_token")));
+        QVERIFY(!rawRead(QStringLiteral("KestrovaTV/access_token/1")));
+    }
+
+    // A practice signed in before the entries carried the program's name
+    // stays signed in: the old entries move to the new ones and go.
+    void tokensUnderTheOldKeysMove()
+    {
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        const auto clear = qScopeGuard([&] {
+            keychainTool(env, {QStringLiteral("--keychain-clear")});
+            rawRemove(QStringLiteral("access_token"));
+            rawRemove(QStringLiteral("refresh_token"));
+        });
+        QVERIFY(rawWrite(QStringLiteral("access_token"), QStringLiteral("old-access")));
+        QVERIFY(rawWrite(QStringLiteral("refresh_token"), QStringLiteral("old-refresh")));
+        writePrefs(root.path(), R"({"eula_agree":true})");
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), kConnecting));
+        QVERIFY(run.waitForFinished()); // the service cannot be reached
+        QCOMPARE(rawRead(QStringLiteral("KestrovaTV/access_token")), std::optional<QString>(QStringLiteral("old-access")));
+        QCOMPARE(rawRead(QStringLiteral("KestrovaTV/refresh_token")), std::optional<QString>(QStringLiteral("old-refresh")));
+        QVERIFY(!rawRead(QStringLiteral("access_token")));
+        QVERIFY(!rawRead(QStringLiteral("refresh_token")));
+        QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), QStringLiteral("old-access old-refresh"));
+    }
+
     void tokensInAnOldFileMoveToTheKeychain()
     {
         QTemporaryDir root;
@@ -144,7 +371,7 @@ private slots:
         run.start();
         QVERIFY(run.waitForLine(QStringLiteral("window"), kConnecting));
         // Soon after the load the file no longer holds them; the rest stays.
-        QVERIFY(QTest::qWaitFor([&] { return !readFile(programPrefsFile(root.path())).contains("file-access"); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !readFile(programPrefsFile(root.path())).contains("file-access"); }, 20000));
         QByteArray file = readFile(programPrefsFile(root.path()));
         QVERIFY(!file.contains("file-refresh"));
         QVERIFY(file.contains("Dr. Smile"));

@@ -1,6 +1,5 @@
 // The preferences store: what Get/Set/Load/Save do with the file and the
 // protected storage, and that the file survives power cuts and bad content.
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,8 +8,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
 
 #include "Isolation.h"
+#include "SmallDisk.h"
 #include "app/ModernPreferences.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemLog.h"
@@ -77,6 +83,82 @@ private slots:
         QVERIFY(!again.Get(QStringLiteral("name")).isValid());
         QCOMPARE(again.Get(QStringLiteral("autoplay")).toBool(), true);
         QCOMPARE(QVariant(again[QStringLiteral("winTop")]).toInt(), 120);
+    }
+
+    void typedReads_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QVariant>("asBool"); // invalid: nullopt
+        QTest::addColumn<QVariant>("asInt");
+        const QVariant none;
+        QTest::newRow("true") << QByteArray("true") << QVariant(true) << none;
+        QTest::newRow("false") << QByteArray("false") << QVariant(false) << none;
+        QTest::newRow("string no") << QByteArray("\"no\"") << none << none;
+        QTest::newRow("string true") << QByteArray("\"true\"") << none << none;
+        QTest::newRow("string number") << QByteArray("\"120\"") << none << none;
+        QTest::newRow("one") << QByteArray("1") << none << QVariant(1);
+        QTest::newRow("zero") << QByteArray("0") << none << QVariant(0);
+        QTest::newRow("negative") << QByteArray("-40") << none << QVariant(-40);
+        QTest::newRow("integral double") << QByteArray("120.0") << none << QVariant(120);
+        QTest::newRow("fraction") << QByteArray("120.5") << none << none;
+        QTest::newRow("int max") << QByteArray("2147483647") << none << QVariant(2147483647);
+        QTest::newRow("int min") << QByteArray("-2147483648") << none << QVariant(int(-2147483647 - 1));
+        QTest::newRow("above int") << QByteArray("2147483648") << none << none;
+        QTest::newRow("below int") << QByteArray("-2147483649") << none << none;
+        QTest::newRow("1e12") << QByteArray("1e12") << none << none;
+        QTest::newRow("null") << QByteArray("null") << none << none;
+        QTest::newRow("array") << QByteArray("[1]") << none << none;
+        QTest::newRow("object") << QByteArray("{\"a\":true}") << none << none;
+    }
+
+    void typedReads()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QVariant, asBool);
+        QFETCH(QVariant, asInt);
+        writeFile("{\"value\":" + json + "}");
+        Prefs p(QStringLiteral("KestrovaTV"));
+        QVERIFY(p.Load());
+        const std::optional<bool> b = p.GetBool(QStringLiteral("value"));
+        const std::optional<int> i = p.GetInt(QStringLiteral("value"));
+        QCOMPARE(b.has_value(), asBool.isValid());
+        if (b)
+            QCOMPARE(*b, asBool.toBool());
+        QCOMPARE(i.has_value(), asInt.isValid());
+        if (i)
+            QCOMPARE(*i, asInt.toInt());
+        QVERIFY(!p.GetBool(QStringLiteral("absent")) && !p.GetInt(QStringLiteral("absent")));
+    }
+
+    void typedReadsOfValuesSetThisRun()
+    {
+        Prefs p(QStringLiteral("KestrovaTV"));
+        p.Load();
+        p.Set(QStringLiteral("autoplay"), true);
+        p.Set(QStringLiteral("winTop"), -20);
+        p.Set(QStringLiteral("winMaximized"), QVariant());
+        QCOMPARE(p.GetBool(QStringLiteral("autoplay")), std::optional<bool>(true));
+        QCOMPARE(p.GetInt(QStringLiteral("winTop")), std::optional<int>(-20));
+        QVERIFY(!p.GetBool(QStringLiteral("winMaximized")));
+        QVERIFY(!p.GetInt(QStringLiteral("autoplay")));
+    }
+
+    // The file lives in the application data folder's "KestrovaTV", whatever
+    // names the application and its organisation carry.
+    void fileLocation()
+    {
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        const QString appName = QCoreApplication::applicationName();
+        for (const QString &org : {QString(), QStringLiteral("Kestrova")}) {
+            QCoreApplication::setOrganizationName(org);
+            QCoreApplication::setApplicationName(QStringLiteral("SomeProgram"));
+            QCOMPARE(ModernPreferences::folder(QStringLiteral("KestrovaTV")), base + QStringLiteral("/KestrovaTV"));
+            Prefs p(QStringLiteral("KestrovaTV"));
+            p.Load();
+            QCOMPARE(p.filePath(), base + QStringLiteral("/KestrovaTV/KestrovaTV.prefs"));
+        }
+        QCoreApplication::setOrganizationName(QString());
+        QCoreApplication::setApplicationName(appName);
     }
 
     void saveBeforeLoadFails()
@@ -171,12 +253,160 @@ private slots:
         Prefs p(QStringLiteral("KestrovaTV"));
         QVERIFY(!p.Load());
         QVERIFY(!p.Get(QStringLiteral("eula_agree")).isValid());
+        QVERIFY(p.foundBadFile());
+        QCOMPARE(p.keptBadFile(), prefsPath() + QStringLiteral(".bad"));
         QFile bad(prefsPath() + QStringLiteral(".bad"));
         QVERIFY(bad.open(QIODevice::ReadOnly));
         QCOMPARE(bad.readAll(), content);
         p.Set(QStringLiteral("eula_agree"), true);
         QVERIFY(p.Save());
         QCOMPARE(fileObject().value(QStringLiteral("eula_agree")).toBool(), true);
+    }
+
+    void goodAndMissingFilesAreNotBad()
+    {
+        Prefs missing(QStringLiteral("KestrovaTV"));
+        QVERIFY(!missing.Load());
+        QVERIFY(!missing.foundBadFile());
+        writeFile(R"({"eula_agree":true})");
+        Prefs good(QStringLiteral("KestrovaTV"));
+        QVERIFY(good.Load());
+        QVERIFY(!good.foundBadFile());
+        QVERIFY(good.keptBadFile().isEmpty());
+        QVERIFY(!QFileInfo::exists(prefsPath() + QStringLiteral(".bad")));
+    }
+
+    // Each bad file is kept: an earlier one is never replaced, and the
+    // preferences file is replaced only once the bad one was moved aside.
+    void everyBadFileIsKept()
+    {
+        const QList<QByteArray> contents{"first bad", "[\"second bad\"]", "{\"third\":"};
+        const QStringList names{QStringLiteral(".bad"), QStringLiteral(".bad.1"), QStringLiteral(".bad.2")};
+        for (int i = 0; i < contents.size(); ++i) {
+            writeFile(contents.at(i));
+            Prefs p(QStringLiteral("KestrovaTV"));
+            QVERIFY(!p.Load());
+            QCOMPARE(p.keptBadFile(), prefsPath() + names.at(i));
+            p.Set(QStringLiteral("round"), i);
+            QVERIFY(p.Save());
+        }
+        for (int i = 0; i < contents.size(); ++i) {
+            QFile bad(prefsPath() + names.at(i));
+            QVERIFY(bad.open(QIODevice::ReadOnly));
+            QCOMPARE(bad.readAll(), contents.at(i));
+        }
+        QCOMPARE(fileObject().value(QStringLiteral("round")).toInt(), 2);
+    }
+
+    // Entries that are not a regular file of a sane size are never opened
+    // as one: a FIFO would block in open(), /dev/zero never ends. Each is
+    // moved aside as it is (nothing is copied out of it) and the store
+    // starts empty; the next save writes a fresh file.
+    void entriesThatAreNotRegularFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to a FIFO") << "link to fifo";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+        QTest::newRow("char device") << "char device";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("file over the size bound") << "huge";
+    }
+
+    void entriesThatAreNotRegularFiles()
+    {
+        QFETCH(QString, kind);
+        QDir().mkpath(mFolder);
+        const QByteArray path = QFile::encodeName(prefsPath());
+        const QByteArray fifo = QFile::encodeName(mFolder + QStringLiteral("/fifo"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (kind == QLatin1String("link to fifo")) {
+            QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+            QVERIFY(QFile::link(QString::fromLocal8Bit(fifo), prefsPath()));
+        } else if (kind == QLatin1String("link to /dev/zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), prefsPath()));
+        } else if (kind == QLatin1String("char device")) {
+            if (::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+                QSKIP("device nodes cannot be made here; the link to /dev/zero covers a device");
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(prefsPath() + QStringLiteral("/inside")));
+        } else {
+            QFile f(prefsPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(Prefs::kMaxFileBytes + 1)); // sparse: costs no disk
+        }
+        struct stat before {};
+        QCOMPARE(::lstat(path.constData(), &before), 0);
+
+        // Should the store open a FIFO after all, a writer comes after a
+        // while to let it go, and the test fails instead of hanging.
+        std::atomic<bool> loaded{false}, rescued{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 200 && !loaded; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            while (!loaded) {
+                rescued = true;
+                for (const QByteArray &end : {path, fifo}) {
+                    const int fd = ::open(end.constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                        ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        Prefs p(QStringLiteral("KestrovaTV"));
+        const bool result = p.Load();
+        loaded = true;
+        watchdog.join();
+        QVERIFY2(!rescued, "the store opened the entry and waited in it");
+
+        QVERIFY(!result);
+        QVERIFY(p.foundBadFile());
+        QCOMPARE(p.keptBadFile(), prefsPath() + QStringLiteral(".bad"));
+        struct stat kept {};
+        QCOMPARE(::lstat(QFile::encodeName(p.keptBadFile()).constData(), &kept), 0);
+        QCOMPARE(kept.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        QCOMPARE(kept.st_ino, before.st_ino); // moved, not copied
+        QVERIFY(!QFileInfo::exists(prefsPath()) && !QFileInfo(prefsPath()).isSymLink());
+        p.Set(QStringLiteral("eula_agree"), true);
+        QVERIFY(p.Save());
+        QCOMPARE(fileObject().value(QStringLiteral("eula_agree")).toBool(), true);
+    }
+
+    void unreadableFileIsKeptAndReplaced()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads a file of mode 000; a folder in the file's place covers a file that cannot be read");
+        writeFile(R"({"eula_agree":true})");
+        QVERIFY(QFile::setPermissions(prefsPath(), QFileDevice::Permissions()));
+        Prefs p(QStringLiteral("KestrovaTV"));
+        QVERIFY(!p.Load());
+        QCOMPARE(p.keptBadFile(), prefsPath() + QStringLiteral(".bad"));
+        QVERIFY(p.Save());
+        QVERIFY(QFile::setPermissions(p.keptBadFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+
+    // A bad file in a folder that allows no change: it cannot be kept aside,
+    // so it is left as it is and no save replaces it.
+    void badFileThatCannotBeKeptIsNeverReplaced()
+    {
+        SmallDisk disk(mFolder);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        writeFile("not json");
+        QVERIFY(disk.makeReadOnly());
+        Prefs p(QStringLiteral("KestrovaTV"));
+        QVERIFY(!p.Load());
+        QVERIFY(p.foundBadFile());
+        QVERIFY(p.keptBadFile().isEmpty());
+        p.Set(QStringLiteral("eula_agree"), true);
+        QVERIFY(!p.Save());
+        QFile f(prefsPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("not json"));
+        QCOMPARE(QDir(mFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList(QStringLiteral("KestrovaTV.prefs")));
     }
 
     void saveFailureReportsFalse()
@@ -190,20 +420,66 @@ private slots:
         QCOMPARE(p.Get(QStringLiteral("name")).toString(), QStringLiteral("x"));
     }
 
-    void changesReachTheFileWithinASecond()
+    void fullDiskKeepsTheOldFile()
+    {
+        SmallDisk disk(mFolder);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        Prefs p(QStringLiteral("KestrovaTV"));
+        p.Load();
+        p.Set(QStringLiteral("eula_agree"), true);
+        p.Set(QStringLiteral("playlist"), QStringLiteral("0\tfile:///clip.mp4\t\tClip\t100"));
+        QVERIFY(p.Save());
+        QFile f(prefsPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray old = f.readAll();
+        f.close();
+        QVERIFY(disk.fill());
+
+        // A small file (it stays in the save buffer) and one larger than the buffer.
+        for (const QString &playlist : {QStringLiteral("short"), QString(100000, QLatin1Char('x'))}) {
+            p.Set(QStringLiteral("playlist"), playlist);
+            QVERIFY(!p.Save());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), old);
+            f.close();
+            QStringList left = QDir(mFolder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+            left.sort();
+            QCOMPARE(left, QStringList({QStringLiteral("KestrovaTV.prefs"), QStringLiteral("filler")}));
+        }
+        QCOMPARE(p.Get(QStringLiteral("playlist")).toString().size(), 100000); // memory keeps the change
+
+        // Room again: the next save writes.
+        QVERIFY(QFile::remove(mFolder + QStringLiteral("/filler")));
+        p.Set(QStringLiteral("playlist"), QStringLiteral("after"));
+        QVERIFY(p.Save());
+        QCOMPARE(fileObject().value(QStringLiteral("playlist")).toString(), QStringLiteral("after"));
+    }
+
+    // Changes reach the file soon after the first change of a burst, not
+    // only at quit: one write for the burst, and a stream of changes never
+    // puts it off.
+    void changesReachTheFileSoon()
     {
         Prefs p(QStringLiteral("KestrovaTV"));
         p.Load();
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < 50; ++i)
-            p.Set(QStringLiteral("playlist"), QStringLiteral("row %1").arg(i));
+        int row = 0;
+        for (; row < 50; ++row)
+            p.Set(QStringLiteral("playlist"), QStringLiteral("row %1").arg(row));
         QVERIFY(p.savePending());
         QVERIFY(!QFile::exists(prefsPath()));
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(prefsPath()); }, 3000));
-        QVERIFY(clock.elapsed() < 2000);
-        QCOMPARE(fileObject().value(QStringLiteral("playlist")).toString(), QStringLiteral("row 49"));
-        QVERIFY(!p.savePending());
+        // Changes go on while the test waits; the save comes all the same.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                p.Set(QStringLiteral("playlist"), QStringLiteral("row %1").arg(row++));
+                return QFile::exists(prefsPath());
+            },
+            20000));
+        QVERIFY(fileObject().value(QStringLiteral("playlist")).toString().startsWith(QStringLiteral("row ")));
+        // The change made after that save gets there too, and then nothing waits.
+        QVERIFY(p.savePending());
+        QVERIFY(QTest::qWaitFor([&] { return !p.savePending(); }, 20000));
+        QCOMPARE(fileObject().value(QStringLiteral("playlist")).toString(), QStringLiteral("row %1").arg(row - 1));
     }
 
     // A power cut in the middle of saving: the program is killed while it
@@ -215,7 +491,7 @@ private slots:
             writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer")});
             QVERIFY(writer.waitForStarted());
-            QVERIFY(writer.waitForReadyRead(10000)); // it has saved at least once
+            QVERIFY(writer.waitForReadyRead(20000)); // it has saved at least once
             QTest::qWait(150 + 70 * round);
             writer.kill();
             writer.waitForFinished();

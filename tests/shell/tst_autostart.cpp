@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "RecordingDialogs.h"
+#include "SmallDisk.h"
 #include "app/MainMenuBar.h"
 #include "app/WindowsLaunchMenu.h"
 #include "platform/Autostart.h"
@@ -175,6 +176,27 @@ private slots:
         QVERIFY(!item.isChecked());
         QCOMPARE(mDialogs->messages.size(), 1);
         QVERIFY(!QFile::exists(entry()));
+    }
+
+    void fullDiskKeepsTheOldEntry()
+    {
+        // An entry written before (here by someone else), then the disk fills up.
+        SmallDisk disk(folder());
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        const QByteArray old = "[Desktop Entry]\nType=Application\nExec=/opt/old/kestrovatv\n";
+        writeFile(entry(), old);
+        QVERIFY(disk.fill());
+        WindowsLaunchMenu item;
+        QVERIFY(!item.Event_Action());
+        QVERIFY(!item.isChecked());
+        QCOMPARE(mDialogs->messages.size(), 1);
+        QVERIFY(mDialogs->messages.first().startsWith(QStringLiteral("KestrovaTV could not turn on launching")));
+        QVERIFY(mDialogs->messages.first().contains(entry()));
+        QCOMPARE(readAll(entry()).toUtf8(), old);
+        // Nothing half-written is left beside it.
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({QStringLiteral("filler"), QStringLiteral("kestrovatv.desktop")}));
     }
 
     void deleteFailureTellsAndKeepsTheMark()
