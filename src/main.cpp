@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "app/App.h"
-#include "app/FileTypes.h"
-#include "app/MainMenuBar.h"
+#include "shell/App.h"
+#include "base/FileTypes.h"
+#include "base/MainMenuBar.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 

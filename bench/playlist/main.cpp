@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Isolation.h"
-#include "app/ModernPreferences.h"
+#include "base/ModernPreferences.h"
 #include "platform/SecretStore.h"
 #include "playlist/SegmentList.h"
 

@@ -20,7 +20,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/ModernPreferences.h"
+#include "base/ModernPreferences.h"
 #include "platform/Clock.h"
 #include "platform/MoviePlayer.h"
 #include "platform/SecretStore.h"

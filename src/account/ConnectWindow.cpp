@@ -8,8 +8,8 @@
 #include "account/ProgressWheel.h"
 #include "account/UserAuthenticator.h"
 #include "account/WindowOpening.h"
-#include "app/App.h"
-#include "app/ModernPreferences.h"
+#include "base/ProgramState.h"
+#include "base/ModernPreferences.h"
 #include "platform/WindowPlacement.h"
 
 ConnectWindow::ConnectWindow(QWidget *parent) : QWidget(parent)
@@ -82,6 +82,5 @@ void ConnectWindow::Event_Open()
 
 void ConnectWindow::PushButton1_Action()
 {
-    if (App *a = app())
-        a->requestQuit();
+    ProgramState::instance().requestQuit();
 }

@@ -12,7 +12,7 @@
 #include "account/ConnectWindow.h"
 #include "account/LoginWindow.h"
 #include "account/WindowOpening.h"
-#include "app/ModernPreferences.h"
+#include "base/ModernPreferences.h"
 #include "platform/RtfReader.h"
 #include "platform/WindowPlacement.h"
 

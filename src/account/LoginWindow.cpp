@@ -8,10 +8,10 @@
 #include <QUrl>
 
 #include "account/ConnectWindow.h"
-#include "app/Images.h"
+#include "base/Images.h"
 #include "account/UserAuthenticator.h"
 #include "account/WindowOpening.h"
-#include "app/App.h"
+#include "base/Version.h"
 #include "platform/Dialogs.h"
 #include "platform/WindowPlacement.h"
 
@@ -131,7 +131,7 @@ void LoginWindow::showEvent(QShowEvent *event)
 
 void LoginWindow::Event_Open() { WindowPlacement::centreOnMainScreen(this); }
 
-void LoginWindow::VersionLabel_Open() { mVersionLabel->setText(App::versionText()); }
+void LoginWindow::VersionLabel_Open() { mVersionLabel->setText(Version::versionText()); }
 
 void LoginWindow::ConnectButton_Action()
 {

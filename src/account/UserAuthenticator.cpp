@@ -9,13 +9,12 @@
 #include "account/ConnectWindow.h"
 #include "account/LoginWindow.h"
 #include "account/WindowOpening.h"
-#include "app/App.h"
-#include "app/ModernPreferences.h"
+#include "base/ProgramState.h"
+#include "base/ModernPreferences.h"
 #include "platform/Dialogs.h"
 #include "platform/Http.h"
 #include "platform/Settings.h"
 #include "platform/Shared.h"
-#include "playlist/MainWindow.h"
 
 namespace UserAuthenticator {
 
@@ -105,10 +104,15 @@ void endWithMessage(ConnectWindow *window, const QString &text, bool closeFirst)
     if (closeFirst && window)
         window->close();
     Dialogs::instance().message(closeFirst ? nullptr : window, text);
-    if (App *a = app())
-        a->requestQuit();
+    ProgramState::instance().requestQuit();
 }
 } // namespace
+
+Events &events()
+{
+    static Events notifier;
+    return notifier;
+}
 
 QString zekuURL()
 {
@@ -233,9 +237,7 @@ void AccountAnswer(ConnectWindow *window, const QByteArray &body)
         window->close();
         if (LoginWindow *login = existing<LoginWindow>())
             login->close();
-        MainWindow *main = shared<MainWindow>();
-        main->setWindowTitle(QStringLiteral("KestrovaTV for ") + getPref(kName).toString());
-        noteOpened(main);
+        emit events().accountVerified(getPref(kName).toString());
         return;
     }
     if (AuthAttempts == 0) {

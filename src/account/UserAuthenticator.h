@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 class ConnectWindow;
@@ -9,6 +10,17 @@ class ConnectWindow;
 // the account check, and the handlers of their answers. Module values, no
 // instances; everything runs on the event-loop thread.
 namespace UserAuthenticator {
+
+// What the sign-in tells the application above it.
+class Events : public QObject
+{
+    Q_OBJECT
+signals:
+    // An account check succeeded: the name is stored and the sign-in windows
+    // are closed; the application now opens the main window for it.
+    void accountVerified(const QString &name);
+};
+Events &events();
 
 // The service host every request goes to ("https://" + host + path).
 QString zekuURL();

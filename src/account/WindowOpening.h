@@ -4,7 +4,7 @@
 #include <QCloseEvent>
 #include <QWidget>
 
-#include "app/App.h"
+#include "base/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/Shared.h"
 
@@ -29,8 +29,7 @@ inline void endWhenLastClosedByUser(QWidget *closing, QCloseEvent *event)
         if (w != closing && w->isWindow() && w->isVisible())
             return;
     }
-    if (App *a = app())
-        a->requestQuit();
+    ProgramState::instance().requestQuit();
 }
 
 // Shows the one instance of a window class: creates it when none is open,

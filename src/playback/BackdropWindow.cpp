@@ -12,7 +12,7 @@
 #include "platform/Shared.h"
 #include "playlist/MainWindow.h"
 #include "playlist/SegmentList.h"
-#include "playlist/Val.h"
+#include "base/Val.h"
 
 namespace {
 QSize screen0Size()

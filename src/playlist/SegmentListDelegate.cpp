@@ -4,7 +4,7 @@
 
 #include "SegmentList.h"
 #include "SegmentListModel.h"
-#include "app/Images.h"
+#include "base/Images.h"
 
 namespace {
 const QColor kStripeColour(239, 242, 242);

@@ -7,7 +7,7 @@
 #include "RecordingDialogs.h"
 #include "StandinService.h"
 #include "account/UserAuthenticator.h"
-#include "app/ModernPreferences.h"
+#include "base/ModernPreferences.h"
 #include "platform/SecretStore.h"
 
 // What the in-process sign-in tests share: the stand-in service over real

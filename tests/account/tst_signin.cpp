@@ -9,7 +9,7 @@
 #include "SignInFixture.h"
 #include "account/ConnectWindow.h"
 #include "account/LoginWindow.h"
-#include "app/App.h"
+#include "shell/App.h"
 #include "platform/Settings.h"
 #include "platform/Shared.h"
 #include "playlist/MainWindow.h"

@@ -16,8 +16,8 @@
 #include "account/EULAWindow.h"
 #include "account/LoginWindow.h"
 #include "account/ProgressWheel.h"
-#include "app/App.h"
-#include "app/Images.h"
+#include "shell/App.h"
+#include "base/Images.h"
 #include "platform/Shared.h"
 #include "platform/WindowPlacement.h"
 

@@ -11,7 +11,7 @@
 #include "Isolation.h"
 #include "ProgramRun.h"
 #include "SmallDisk.h"
-#include "app/ModernPreferences.h"
+#include "base/ModernPreferences.h"
 #include "platform/SecretStore.h"
 
 #include <optional>

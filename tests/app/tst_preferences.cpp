@@ -17,7 +17,7 @@
 
 #include "Isolation.h"
 #include "SmallDisk.h"
-#include "app/ModernPreferences.h"
+#include "base/ModernPreferences.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemLog.h"
 

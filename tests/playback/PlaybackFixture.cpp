@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "app/ModernPreferences.h"
+#include "base/ModernPreferences.h"
 #include "playback/BackdropWindow.h"
 #include "platform/Clock.h"
 #include "platform/SecretStore.h"

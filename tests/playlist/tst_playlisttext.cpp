@@ -5,7 +5,7 @@
 
 #include "Isolation.h"
 #include "playlist/PlaylistText.h"
-#include "playlist/Val.h"
+#include "base/Val.h"
 
 using Rows = QVector<QStringList>;
 

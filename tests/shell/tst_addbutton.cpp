@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QtTest>
 
-#include "app/Images.h"
+#include "base/Images.h"
 #include "playlist/AddPlaylistItemButton.h"
 
 namespace {

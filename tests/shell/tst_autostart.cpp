@@ -9,8 +9,8 @@
 
 #include "RecordingDialogs.h"
 #include "SmallDisk.h"
-#include "app/MainMenuBar.h"
-#include "app/WindowsLaunchMenu.h"
+#include "base/MainMenuBar.h"
+#include "base/WindowsLaunchMenu.h"
 #include "platform/Autostart.h"
 
 class TestAutostart : public QObject

@@ -2,7 +2,7 @@
 // filter, the dialog filters and the type of a file by its extension.
 #include <QtTest>
 
-#include "app/FileTypes.h"
+#include "base/FileTypes.h"
 
 class TestFileTypes : public QObject
 {

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QtTest>
 
-#include "app/Images.h"
+#include "base/Images.h"
 
 namespace {
 QString resourceFile(const QString &file) { return QStringLiteral(":/images/") + file; }

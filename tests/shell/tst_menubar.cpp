@@ -10,8 +10,8 @@
 
 #include "Isolation.h"
 #include "RecordingDialogs.h"
-#include "app/App.h"
-#include "app/MainMenuBar.h"
+#include "shell/App.h"
+#include "base/MainMenuBar.h"
 #include "platform/Settings.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QVariant>
 
-#include "app/ModernPreferences.h"
+#include "base/ModernPreferences.h"
 
 void clearStoredTokens()
 {

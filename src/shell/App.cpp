@@ -4,11 +4,15 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "ModernPreferences.h"
+#include "base/ModernPreferences.h"
+#include "base/ProgramState.h"
+#include "base/Version.h"
 #include "account/ConnectWindow.h"
 #include "account/EULAWindow.h"
 #include "account/LoginWindow.h"
 #include "account/UserAuthenticator.h"
+#include "account/WindowOpening.h"
+#include "playlist/MainWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/HandoffSocket.h"
 #include "platform/InstanceMutex.h"
@@ -22,21 +26,21 @@ App *app() { return static_cast<App *>(QCoreApplication::instance()); }
 App::App(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("KestrovaTV"));
-    setApplicationVersion(versionText());
+    setApplicationVersion(Version::versionText());
     // Windows come and go during sign-in; only the program's own quit
     // requests end it.
     setQuitOnLastWindowClosed(false);
     updateURL = QStringLiteral("https://") + Settings::makerWebHost() + QLatin1Char('/');
+    connect(&ProgramState::instance(), &ProgramState::quitRequested, this, &App::requestQuit);
+    // A verified account opens the main window, titled with the account's name.
+    connect(&UserAuthenticator::events(), &UserAuthenticator::Events::accountVerified, this, [](const QString &name) {
+        MainWindow *main = shared<MainWindow>();
+        main->setWindowTitle(QStringLiteral("KestrovaTV for ") + name);
+        noteOpened(main);
+    });
 }
 
 App::~App() = default;
-
-QString App::versionText()
-{
-    return QStringLiteral("%1.%2.%3 build %4").arg(MajorVersion).arg(MinorVersion).arg(BugVersion).arg(NonReleaseVersion);
-}
-
-QString App::copyrightLine() { return QStringLiteral("Copyright \u00A9 2026 Kestrova. All rights reserved."); }
 
 QString App::documentArgument(const QStringList &arguments)
 {
@@ -126,8 +130,7 @@ void App::handOff(const QString &path)
 
 void App::recordDocument(const QString &path)
 {
-    FileToOpen = resolveDocument(path);
-    emit fileToOpenChanged();
+    ProgramState::instance().setFileToOpen(resolveDocument(path));
 }
 
 void App::StartApp()

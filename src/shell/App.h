@@ -25,16 +25,7 @@ public:
 
     // Properties.
     bool IsInitialRun = true;
-    QString FileToOpen; // empty: no document waits
     QString updateURL;
-
-    // Version data.
-    static constexpr int MajorVersion = 2;
-    static constexpr int MinorVersion = 0;
-    static constexpr int BugVersion = 1;
-    static constexpr int NonReleaseVersion = 261;
-    static QString versionText();   // "2.0.1 build 261"
-    static QString copyrightLine();
 
     void Event_Open();
     void Event_NewDocument();
@@ -66,9 +57,6 @@ public:
     static QString documentArgument(const QStringList &arguments);
     // The path a document reference resolves to (links followed).
     static QString resolveDocument(const QString &path);
-
-signals:
-    void fileToOpenChanged();
 
 private:
     void handOff(const QString &path);

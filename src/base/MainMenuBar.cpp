@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include "App.h"
+#include "ProgramState.h"
 
 QPointer<MainMenuBar> MainMenuBar::sInstance;
 
@@ -221,10 +221,7 @@ bool MainMenuBar::runOwnAction(const QString &name)
         // The windows close first (the main window keeps its geometry and
         // playlist on the way), then the application ends.
         QApplication::closeAllWindows();
-        if (App *application = qobject_cast<App *>(QCoreApplication::instance()))
-            application->requestQuit();
-        else
-            QCoreApplication::quit();
+        ProgramState::instance().requestQuit();
         return true;
     }
     if (name.startsWith(QLatin1String("Edit")))

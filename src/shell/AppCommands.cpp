@@ -3,7 +3,8 @@
 #include <QUrl>
 
 #include "App.h"
-#include "MainMenuBar.h"
+#include "base/MainMenuBar.h"
+#include "base/Version.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 
@@ -31,7 +32,7 @@ void App::_ApplicationAddMenuHandlers()
 
 QString App::aboutText()
 {
-    return QStringLiteral("KestrovaTV version ") + versionText() + QStringLiteral("\n\n") + copyrightLine();
+    return QStringLiteral("KestrovaTV version ") + Version::versionText() + QStringLiteral("\n\n") + Version::copyrightLine();
 }
 
 bool App::AboutZEKUTV()

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// What the windows of every layer share with the application object above
+// them: the document that waits to be loaded as the playlist, and the request
+// to end the program. The application object answers the request; nothing
+// below it ends the program itself.
+class ProgramState : public QObject
+{
+    Q_OBJECT
+public:
+    static ProgramState &instance();
+
+    // The document that waits to be loaded; empty when none waits.
+    QString FileToOpen() const { return mFileToOpen; }
+    void setFileToOpen(const QString &path);
+
+    // Asks the program to end (exit code 0); the application object decides
+    // when.
+    void requestQuit();
+
+signals:
+    void fileToOpenChanged();
+    void quitRequested();
+
+private:
+    ProgramState() = default;
+    QString mFileToOpen;
+};
