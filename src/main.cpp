@@ -10,10 +10,10 @@
 int main(int argc, char *argv[])
 {
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    FileTypes::_Initialize();
+    FileTypes::Initialize();
     App application(argc, argv);
     MainMenuBar::instance();
-    application._ApplicationAddMenuHandlers();
+    application.ApplicationAddMenuHandlers();
 
     QString missing;
     if (!Settings::load(&missing)) {

@@ -47,7 +47,7 @@ void buildPlaylistType(FileTypes::FileType &type, const QString &name, const QSt
 void ensureInitialized()
 {
     if (!gInitialized)
-        FileTypes::_Initialize();
+        FileTypes::Initialize();
 }
 
 } // namespace
@@ -57,7 +57,7 @@ QStringList FileTypes::FileType::extensionList() const
     return extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
-void FileTypes::_Initialize()
+void FileTypes::Initialize()
 {
     if (gInitialized)
         return;

@@ -23,7 +23,7 @@ struct FileType {
 
 // Builds and registers the three types; run once at start-up, before the
 // application object exists. Calling it again changes nothing.
-void _Initialize();
+void Initialize();
 
 const FileType &AllMovieTypes();
 const FileType &ZEKUTVPlaylist();

@@ -13,12 +13,6 @@
 QPointer<MainMenuBar> MainMenuBar::sInstance;
 
 namespace {
-QHash<QString, std::function<bool()>> &handlers()
-{
-    static QHash<QString, std::function<bool()>> table;
-    return table;
-}
-
 // The standard editing commands on a text field; "Delete" removes the
 // selection (the line field also the character after the cursor).
 template <class Edit, class Clear>
@@ -101,7 +95,8 @@ QAction *MainMenuBar::addNamedItem(const QString &menuName, const QString &name,
         action = m->addAction(caption);
         if (!shortcut.isEmpty())
             action->setShortcut(QKeySequence(shortcut));
-        connect(action, &QAction::triggered, this, [this, name] { choose(name); });
+        if (name == QLatin1String("FileQuit") || name.startsWith(QLatin1String("Edit")))
+            connect(action, &QAction::triggered, this, [this, name] { runOwnAction(name); });
     }
     action->setObjectName(name);
     return action;
@@ -187,32 +182,6 @@ QAction *MainMenuBar::item(const QString &name) const
         }
     }
     return nullptr;
-}
-
-void MainMenuBar::bind(const QString &name, std::function<bool()> handler)
-{
-    if (handler)
-        handlers().insert(name, std::move(handler));
-    else
-        handlers().remove(name);
-}
-
-void MainMenuBar::unbind(const QString &name) { handlers().remove(name); }
-
-bool MainMenuBar::invoke(const QString &name)
-{
-    auto it = handlers().constFind(name);
-    if (it == handlers().constEnd())
-        return false;
-    // A copy: the handler may rebind or unbind its own name.
-    std::function<bool()> handler = it.value();
-    return handler();
-}
-
-void MainMenuBar::choose(const QString &name)
-{
-    if (!invoke(name))
-        runOwnAction(name);
 }
 
 bool MainMenuBar::runOwnAction(const QString &name)

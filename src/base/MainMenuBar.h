@@ -5,16 +5,16 @@
 #include <QPointer>
 #include <QString>
 #include <cstddef>
-#include <functional>
 
 class QAction;
 class QMenu;
 
 // The program's one menu bar: File, Edit and Help. Every menu and item
-// carries its name as object name and is found by it; commands reach their
-// handlers by item name. The bar serves the application and the main window
-// (which takes it over with setMenuBar); handlers are kept apart from the bar
-// object, so they stay bound should the bar ever be built again.
+// carries its name as object name and is found by it. A window binds an item
+// by connecting to its triggered() with itself as the context, so the binding
+// ends with the window. The bar runs only its own commands: Exit, and the
+// Edit items on the focused text field. The bar serves the application and
+// the main window (which takes it over with setMenuBar).
 class MainMenuBar : public QMenuBar
 {
     Q_OBJECT
@@ -27,14 +27,6 @@ public:
     // nullptr when there is none.
     QAction *item(const QString &name) const;
     QMenu *menu(const QString &name) const;
-
-    // Binds the handler of an item name (replacing an earlier one). A handler
-    // returns true when it handled the command.
-    void bind(const QString &name, std::function<bool()> handler);
-    void unbind(const QString &name);
-    // Runs the handler bound to the name; false when none is bound or it did
-    // not handle the command.
-    bool invoke(const QString &name);
 
     // The menu operations, each building one menu and appending it.
     void FileMenu();
@@ -55,8 +47,7 @@ private:
     QMenu *addNamedMenu(const QString &name, const QString &caption);
     QAction *addNamedItem(const QString &menuName, const QString &name, const QString &caption,
                           const QString &shortcut = QString());
-    void choose(const QString &name);
-    // The built-in commands of items no handler took: Exit and the Edit items.
+    // The bar's own commands: Exit and the Edit items; false for any other.
     bool runOwnAction(const QString &name);
 
     static QPointer<MainMenuBar> sInstance;

@@ -16,6 +16,8 @@ public:
     // The document that waits to be loaded; empty when none waits.
     QString FileToOpen() const { return mFileToOpen; }
     void setFileToOpen(const QString &path);
+    // The waiting document is being loaded: none waits any more.
+    void clearFileToOpen() { mFileToOpen.clear(); }
 
     // Asks the program to end (exit code 0); the application object decides
     // when.

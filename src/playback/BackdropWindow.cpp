@@ -10,8 +10,6 @@
 #include "platform/KeyState.h"
 #include "platform/ModeTimer.h"
 #include "platform/Shared.h"
-#include "playlist/MainWindow.h"
-#include "playlist/SegmentList.h"
 #include "base/Val.h"
 
 namespace {
@@ -29,8 +27,11 @@ void sizeTo(QWidget *container, const QSize &size)
 }
 } // namespace
 
-BackdropWindow::BackdropWindow(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+BackdropWindow::BackdropWindow(const SegmentSource *playlist, QPoint openerPosition)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), mPlaylist(playlist),
+      mPlaylistAlive(dynamic_cast<const QObject *>(playlist)), mOpenerPosition(openerPosition)
 {
+    mPlaylistIsObject = mPlaylistAlive != nullptr;
     // Window settings.
     setWindowTitle(QStringLiteral("Kestrova"));
     resize(100, 100);
@@ -59,8 +60,7 @@ BackdropWindow::~BackdropWindow()
 
 void BackdropWindow::Event_Open()
 {
-    MainWindow *main = existing<MainWindow>();
-    QPoint origin = main ? main->pos() + QPoint(20, 20) : QPoint(20, 20);
+    const QPoint origin = mOpenerPosition + QPoint(20, 20);
     move(origin);
     // Full screen on the screen that holds the window: the main window's.
     QScreen *screen = QGuiApplication::screenAt(origin);
@@ -83,8 +83,8 @@ void BackdropWindow::NextSegmentTimer_Action()
 {
     if (mClosed)
         return;
-    MainWindow *main = existing<MainWindow>();
-    SegmentList *list = main ? main->SegmentsList() : nullptr;
+    // A playlist that is an object and has gone reads as empty.
+    const SegmentSource *list = mPlaylist && (mPlaylistAlive || !mPlaylistIsObject) ? mPlaylist : nullptr;
     const qint64 count = list ? list->ListCount() : 0;
 
     // 1. Position. The list is read live and may have shrunk or been
@@ -111,8 +111,7 @@ void BackdropWindow::NextSegmentTimer_Action()
     // 3. The container of the kind, filled and started in the order its
     // contract gives; embedded wholly outside the visible area, up and left.
     if (kind == 0.0) {
-        auto *container = new FileContainer;
-        FilePlayer = container;
+        auto *container = hold(FilePlayer, new FileContainer);
         container->MovieStatus = 0;
         container->EmbedWithin(this, -screen0.width(), -screen0.height(), -1, -1);
         sizeTo(container, screen0);
@@ -120,8 +119,7 @@ void BackdropWindow::NextSegmentTimer_Action()
         container->Volume = volume;
         container->StatusCheckTimer()->setMode(ModeTimer::Multiple);
     } else if (kind == 1.0 || kind == 3.0) {
-        auto *container = new ZEKUContainer;
-        ZEKUPlayer = container;
+        auto *container = hold(ZEKUPlayer, new ZEKUContainer);
         container->MovieStatus = 0;
         if (kind == 3.0)
             container->Marketing = true;
@@ -138,14 +136,27 @@ void BackdropWindow::NextSegmentTimer_Action()
         }
         container->StatusCheckTimer()->setMode(ModeTimer::Multiple);
     } else {
-        auto *container = new YouTubeContainer;
-        YouTubePlayer = container;
+        auto *container = hold(YouTubePlayer, new YouTubeContainer);
         container->EmbedWithin(this, -screen0.width(), -screen0.height(), -1, -1);
         sizeTo(container, screen0);
         container->VideoID = source;
         container->Volume = volume;
         container->RepositionTimer()->setMode(ModeTimer::Single);
     }
+}
+
+template <class C>
+C *BackdropWindow::hold(QPointer<C> &holder, C *container)
+{
+    holder = container;
+    connect(container, &PlayerContainer::segmentEnded, this, [this, &holder](bool clearHolder) {
+        if (holder)
+            holder->Close();
+        if (clearHolder)
+            holder = nullptr;
+        mNextSegmentTimer->setMode(ModeTimer::Single);
+    });
+    return container;
 }
 
 void BackdropWindow::KeyDownTimer_Action()
@@ -198,10 +209,7 @@ void BackdropWindow::Event_Close()
         QGuiApplication::restoreOverrideCursor();
         mPointerHidden = false;
     }
-    if (MainWindow *main = existing<MainWindow>()) {
-        main->show();
-        main->activateWindow();
-    }
+    emit closed();
 }
 
 void BackdropWindow::showEvent(QShowEvent *event)

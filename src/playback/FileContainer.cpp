@@ -3,11 +3,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "BackdropWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/MoviePlayer.h"
-#include "platform/Shared.h"
-#include "playlist/MainWindow.h"
 
 FileContainer::FileContainer(QWidget *parent) : MovieContainer(parent) {}
 
@@ -54,24 +51,4 @@ void FileContainer::startMovie()
     }
     if (tenSecondRuleAllows())
         endSegment(false);
-}
-
-QPointer<MovieContainer> FileContainer::heldBy(bool backdrop) const
-{
-    if (backdrop) {
-        BackdropWindow *window = existing<BackdropWindow>();
-        return window ? window->FilePlayer.data() : nullptr;
-    }
-    MainWindow *window = existing<MainWindow>();
-    return window ? window->FilePlayer.data() : nullptr;
-}
-
-void FileContainer::clearHolder(bool backdrop)
-{
-    if (backdrop) {
-        if (BackdropWindow *window = existing<BackdropWindow>())
-            window->FilePlayer = nullptr;
-    } else if (MainWindow *window = existing<MainWindow>()) {
-        window->FilePlayer = nullptr;
-    }
 }

@@ -25,6 +25,4 @@ protected:
     void startMovie() override;
     bool requestedPreviewEnds() const override { return true; }
     bool previewFollowsResize() const override { return true; }
-    QPointer<MovieContainer> heldBy(bool backdrop) const override;
-    void clearHolder(bool backdrop) override;
 };

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <exception>
 
-#include "BackdropWindow.h"
 #include "platform/Clock.h"
 #include "platform/ModeTimer.h"
 #include "platform/MoviePlayer.h"
@@ -80,11 +79,8 @@ void MovieContainer::RepositionTimer_Action()
 {
     if (IsPreview || isClosed())
         return;
-    QPointer<MovieContainer> held = heldBy(true);
-    QScreen *screen0 = QGuiApplication::primaryScreen();
-    if (!held || !screen0)
-        return;
-    held->setGeometry(screen0->geometry());
+    if (QScreen *screen0 = QGuiApplication::primaryScreen())
+        setGeometry(screen0->geometry());
 }
 
 void MovieContainer::StatusCheckTimer_Action()
@@ -139,14 +135,5 @@ void MovieContainer::playMovie()
 void MovieContainer::endSegment(bool clear)
 {
     mStatusCheckTimer->setMode(ModeTimer::Off);
-    bool backdrop = !IsPreview;
-    if (QPointer<MovieContainer> held = heldBy(backdrop))
-        held->Close();
-    if (clear)
-        clearHolder(backdrop);
     emit segmentEnded(clear);
-    if (backdrop) {
-        if (BackdropWindow *window = existing<BackdropWindow>())
-            window->NextSegmentTimer()->setMode(ModeTimer::Single);
-    }
 }

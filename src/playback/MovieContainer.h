@@ -36,11 +36,6 @@ public:
     // Volume 0-100 onto the player's 0-255, truncated toward zero.
     static int playerVolume(qint64 volume);
 
-signals:
-    // Raised at the end of the segment, after the holder was closed (and
-    // cleared when `cleared`), before the backdrop is asked for the next step.
-    void segmentEnded(bool cleared);
-
 protected:
     // Status 0: open the movie and start it. MovieStatus is already 1.
     virtual void startMovie() = 0;
@@ -48,14 +43,10 @@ protected:
     virtual bool requestedPreviewEnds() const = 0;
     // Whether a preview's player follows the container's size.
     virtual bool previewFollowsResize() const = 0;
-    // The holder property that names this kind of container: the backdrop's
-    // when backdrop is true, else the one of the window showing the preview.
-    virtual QPointer<MovieContainer> heldBy(bool backdrop) const = 0;
-    virtual void clearHolder(bool backdrop) = 0;
 
     // Plays the opened movie at Volume; outside a preview arms the reposition.
     void playMovie();
-    // The end: status timer off, holder closed (and cleared), next step asked.
+    // The end: status timer off, then the holder is told.
     void endSegment(bool clear);
 
     void Event_Open() override;

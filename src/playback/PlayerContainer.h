@@ -24,6 +24,10 @@ public:
     static int liveCount();
 
 signals:
+    // The segment ended. The holder closes the container it holds of this
+    // kind, lets go of it when clearHolder is true, and (in the backdrop) asks
+    // for the next step.
+    void segmentEnded(bool clearHolder);
     // Raised once, as the container closes.
     void closed();
 

@@ -1,9 +1,7 @@
 #include "YouTubeContainer.h"
 
-#include "BackdropWindow.h"
 #include "platform/Clock.h"
 #include "platform/ModeTimer.h"
-#include "platform/Shared.h"
 #include "platform/SystemLog.h"
 
 YouTubeContainer::YouTubeContainer(QWidget *parent)
@@ -24,12 +22,7 @@ YouTubeContainer::YouTubeContainer(QWidget *parent)
         if (Clock::now() <= mStartTime + 10.0)
             return;
         mStandInTimer->setMode(ModeTimer::Off);
-        BackdropWindow *window = existing<BackdropWindow>();
-        if (window && window->YouTubePlayer == this)
-            window->YouTubePlayer = nullptr;
-        Close();
-        if (window)
-            window->NextSegmentTimer()->setMode(ModeTimer::Single);
+        emit segmentEnded(true);
     });
 }
 

@@ -20,8 +20,6 @@ protected:
     void startMovie() override;
     bool requestedPreviewEnds() const override { return false; }
     bool previewFollowsResize() const override { return false; }
-    QPointer<MovieContainer> heldBy(bool backdrop) const override;
-    void clearHolder(bool backdrop) override;
     // Presses on the video go no further.
     void mousePressEvent(QMouseEvent *event) override;
 };

@@ -25,7 +25,8 @@
 #include "SegmentList.h"
 #include "SegmentListModel.h"
 #include "base/Val.h"
-#include "shell/App.h"
+#include "base/ProgramState.h"
+#include "base/Version.h"
 #include "base/FileTypes.h"
 #include "base/Images.h"
 #include "base/MainMenuBar.h"
@@ -58,7 +59,6 @@ void store(const QString &key, const QVariant &value)
         prefs()->Set(key, value);
 }
 
-App *theApp() { return qobject_cast<App *>(QCoreApplication::instance()); }
 
 int truncated(double value) { return int(std::trunc(value)); }
 
@@ -120,7 +120,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     // The controls' open steps, then the window's.
     SegmentsList_Open();
-    mVersionLabel->setText(App::versionText());
+    mVersionLabel->setText(Version::versionText());
     Event_Open();
 }
 
@@ -519,25 +519,9 @@ QAction *MainWindow::menuItem(const QString &name) const
 void MainWindow::AddMenuHandlers()
 {
     MainMenuBar *bar = MainMenuBar::instance();
-    QPointer<MainWindow> self(this);
-    bar->bind(QStringLiteral("FileExportPlaylist"), [self] {
-        if (!self)
-            return false;
-        self->ExportPlaylist();
-        return true;
-    });
-    bar->bind(QStringLiteral("FileImportPlaylist"), [self] {
-        if (!self)
-            return false;
-        self->ImportPlaylist();
-        return true;
-    });
-    bar->bind(QStringLiteral("FileSignOut"), [self] {
-        if (!self)
-            return false;
-        self->LogOut();
-        return true;
-    });
+    connect(bar->item(QStringLiteral("FileExportPlaylist")), &QAction::triggered, this, &MainWindow::ExportPlaylist);
+    connect(bar->item(QStringLiteral("FileImportPlaylist")), &QAction::triggered, this, &MainWindow::ImportPlaylist);
+    connect(bar->item(QStringLiteral("FileSignOut")), &QAction::triggered, this, &MainWindow::LogOut);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -548,8 +532,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     store(QStringLiteral("winHeight"), Height());
     storePlaylist();
     event->accept();
-    if (App *a = theApp())
-        a->requestQuit();
+    ProgramState::instance().requestQuit();
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -769,13 +752,13 @@ void MainWindow::loadPlaylistFile(const QString &path, bool replaceRows)
 
 void MainWindow::OpenFileHandlerTimer_Action()
 {
-    App *a = theApp();
-    if (!a || a->FileToOpen.isEmpty() || mLoadingDocument)
+    ProgramState &state = ProgramState::instance();
+    if (state.FileToOpen().isEmpty() || mLoadingDocument)
         return;
     // Taken at once: a document that arrives while a message about this one
     // is open waits for the next tick.
-    const QString path = a->FileToOpen;
-    a->FileToOpen.clear();
+    const QString path = state.FileToOpen();
+    state.clearFileToOpen();
     mLoadingDocument = true;
     loadPlaylistFile(path, true);
     mLoadingDocument = false;
@@ -788,14 +771,24 @@ void MainWindow::PlayButton_Action()
     mVolumeSlider->hide();
     closePreviews(false);
     mSegmentsList->setListIndex(-1);
-    shared<BackdropWindow>()->show();
+    showBackdrop();
+}
+
+void MainWindow::AutoplayTimer_Action() { showBackdrop(); }
+
+void MainWindow::showBackdrop()
+{
+    // The backdrop plays the list itself, live, and opens beside this window.
+    BackdropWindow *backdrop = shared<BackdropWindow>(static_cast<const SegmentSource *>(mSegmentsList), pos());
+    connect(backdrop, &BackdropWindow::closed, this, &MainWindow::BackdropWindow_Closed, Qt::UniqueConnection);
+    backdrop->show();
     hide();
 }
 
-void MainWindow::AutoplayTimer_Action()
+void MainWindow::BackdropWindow_Closed()
 {
-    shared<BackdropWindow>()->show();
-    hide();
+    show();
+    activateWindow();
 }
 
 void MainWindow::CheckBox1_Action() { store(QStringLiteral("autoplay"), mCheckBox1->isChecked()); }
@@ -828,6 +821,5 @@ void MainWindow::LogOut()
     if (prefs() && !prefs()->Save())
         Dialogs::instance().message(this, QStringLiteral("Could not save preferences."));
     close();
-    if (App *a = theApp())
-        a->requestQuit();
+    ProgramState::instance().requestQuit();
 }

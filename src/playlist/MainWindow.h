@@ -110,6 +110,7 @@ public:
     void OpenFileHandlerTimer_Action();
     void PlayButton_Action();
     void AutoplayTimer_Action();
+    void BackdropWindow_Closed();
     void CheckBox1_Action();
     bool Canvas1_MouseDown(Qt::KeyboardModifiers modifiers);
     bool HelpCenterLabel_MouseDown();
@@ -137,6 +138,7 @@ private:
     void insertLaunchItem();
     void restoreGeometry();
     void closePreviews(bool layoutOrder);
+    void showBackdrop();
     void addMovieFile(const QString &path);
     void storePlaylist();
     void setWindowPos(QWidget *control, int left, int top);

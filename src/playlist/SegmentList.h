@@ -4,6 +4,8 @@
 #include <QTableView>
 #include <functional>
 
+#include "playback/SegmentSource.h"
+
 class QMimeData;
 class SegmentListModel;
 
@@ -11,7 +13,7 @@ class SegmentListModel;
 // source, icon, title, volume), 48 pixels high, no header, several rows
 // selectable. Every other part of the program uses only the operations
 // below.
-class SegmentList : public QTableView
+class SegmentList : public QTableView, public SegmentSource
 {
     Q_OBJECT
 public:
@@ -20,9 +22,9 @@ public:
 
     explicit SegmentList(QWidget *parent = nullptr);
 
-    int ListCount() const;
-    int LastRowIndex() const;
-    QString Cell(int row, int column) const;
+    int ListCount() const override;
+    int LastRowIndex() const override;
+    QString Cell(int row, int column) const override;
     void setCell(int row, int column, const QString &text);
     void AddRow(const QStringList &cells);
     int LastAddedRowIndex() const;

@@ -35,7 +35,7 @@ public:
 
     // The application's menu commands, bound by item name; each returns true
     // (handled) once its work is done.
-    void _ApplicationAddMenuHandlers();
+    void ApplicationAddMenuHandlers();
     bool AboutZEKUTV();
     bool HelpOnlineSupport();
     bool HelpZEKUFacebook();

@@ -1,4 +1,5 @@
 // The application object's menu commands: About and the four Help pages.
+#include <QAction>
 #include <QApplication>
 #include <QUrl>
 
@@ -20,14 +21,14 @@ bool openPage(Settings::Key key)
 }
 } // namespace
 
-void App::_ApplicationAddMenuHandlers()
+void App::ApplicationAddMenuHandlers()
 {
     MainMenuBar *bar = MainMenuBar::instance();
-    bar->bind(QStringLiteral("AboutZEKUTV"), [this] { return AboutZEKUTV(); });
-    bar->bind(QStringLiteral("HelpZEKUFacebook"), [this] { return HelpZEKUFacebook(); });
-    bar->bind(QStringLiteral("HelpZEKUInstagram"), [this] { return HelpZEKUInstagram(); });
-    bar->bind(QStringLiteral("HelpZEKUTwitter"), [this] { return HelpZEKUTwitter(); });
-    bar->bind(QStringLiteral("HelpOnlineSupport"), [this] { return HelpOnlineSupport(); });
+    connect(bar->item(QStringLiteral("AboutZEKUTV")), &QAction::triggered, this, &App::AboutZEKUTV);
+    connect(bar->item(QStringLiteral("HelpZEKUFacebook")), &QAction::triggered, this, &App::HelpZEKUFacebook);
+    connect(bar->item(QStringLiteral("HelpZEKUInstagram")), &QAction::triggered, this, &App::HelpZEKUInstagram);
+    connect(bar->item(QStringLiteral("HelpZEKUTwitter")), &QAction::triggered, this, &App::HelpZEKUTwitter);
+    connect(bar->item(QStringLiteral("HelpOnlineSupport")), &QAction::triggered, this, &App::HelpOnlineSupport);
 }
 
 QString App::aboutText()

@@ -996,7 +996,7 @@ private slots:
 int main(int argc, char *argv[])
 {
     isolateTestProcess();
-    FileTypes::_Initialize();
+    FileTypes::Initialize();
     App application(argc, argv);
     TestMainWindow test;
     return QTest::qExec(&test, argc, argv);

@@ -9,7 +9,7 @@ class TestFileTypes : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { FileTypes::_Initialize(); }
+    void initTestCase() { FileTypes::Initialize(); }
 
     void combinedFilter()
     {
@@ -133,7 +133,7 @@ private slots:
 
     void initializeTwiceKeepsOneSet()
     {
-        FileTypes::_Initialize();
+        FileTypes::Initialize();
         QCOMPARE(FileTypes::dialogFilters(FileTypes::All()).size(), 3);
         QCOMPARE(FileTypes::AllMovieTypes().extensionList().size(), 37);
     }

@@ -63,7 +63,7 @@ private slots:
     void initTestCase()
     {
         mDialogs = new RecordingDialogs;
-        app()->_ApplicationAddMenuHandlers();
+        app()->ApplicationAddMenuHandlers();
     }
 
     void init()
