@@ -16,8 +16,8 @@ void Canvas::paintEvent(QPaintEvent *)
     QPainter painter(this);
     if (!mBackdrop.isNull())
         painter.drawPixmap(QPoint(0, 0), mBackdrop);
-    if (paintHandler)
-        paintHandler(painter);
+    paintContent(painter);
+    emit Paint(painter);
 }
 
 void Canvas::mousePressEvent(QMouseEvent *event)

@@ -21,6 +21,7 @@
 
 #include "AddPlaylistItemButton.h"
 #include "Canvas.h"
+#include "PreviewCanvas.h"
 #include "PlaylistText.h"
 #include "SegmentList.h"
 #include "SegmentListModel.h"
@@ -87,10 +88,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     QPalette palette = content->palette();
     palette.setColor(QPalette::Window, kWindowColour);
     content->setPalette(palette);
-    content->paintHandler = [this](QPainter &painter) {
+    connect(content, &Canvas::Paint, this, [this](QPainter &painter) {
         if (!winBG.isNull())
             painter.drawPixmap(QRect(0, 0, mContent->width(), mContent->height()), winBG, winBG.rect());
-    };
+    });
     content->setMinimumSize(kDesignWidth, kDesignHeight);
     content->setMaximumSize(32000, 32000);
     content->resize(kDesignWidth, kDesignHeight);
@@ -212,22 +213,10 @@ void MainWindow::CreateControls()
     mVolumeLabel->hide();
     anchor(mVolumeLabel, Qt::RightEdge | Qt::BottomEdge);
 
-    mPreviewBox = new Canvas(mContent);
+    mPreviewBox = new PreviewCanvas(mContent);
     mPreviewBox->setObjectName(QStringLiteral("PreviewBox"));
     mPreviewBox->setGeometry(855, 34, 325, 182);
     anchor(mPreviewBox, Qt::TopEdge | Qt::RightEdge);
-    mPreviewBox->paintHandler = [this](QPainter &painter) {
-        const int w = mPreviewBox->width();
-        const int h = mPreviewBox->height();
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.fillRect(QRect(0, 0, w, h), Qt::black);
-        const QPixmap frame = Images::TVScreen();
-        if (!frame.isNull())
-            painter.drawPixmap(QRect(20, 20, w - 40, h - 40), frame, frame.rect());
-        const QPixmap dot = Images::reddot();
-        if (!dot.isNull())
-            painter.drawPixmap(QPoint(truncated(w / 2.0 - 29), h - 25), dot);
-    };
 
     mPlayButtonImage = new Canvas(mPreviewBox);
     mPlayButtonImage->setObjectName(QStringLiteral("PlayButtonImage"));

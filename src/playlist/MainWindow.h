@@ -13,6 +13,7 @@
 
 class AddPlaylistItemButton;
 class Canvas;
+class PreviewCanvas;
 class ModeTimer;
 class QAction;
 class QCheckBox;
@@ -52,7 +53,7 @@ public:
     QLabel *VersionLabel() const { return mVersionLabel; }
     QSlider *VolumeSlider() const { return mVolumeSlider; }
     QLabel *VolumeLabel() const { return mVolumeLabel; }
-    Canvas *PreviewBox() const { return mPreviewBox; }
+    PreviewCanvas *PreviewBox() const { return mPreviewBox; }
     Canvas *PlayButtonImage() const { return mPlayButtonImage; }
     ModeTimer *AllowReorderTimer() const { return mAllowReorderTimer; }
     ModeTimer *OpenFileHandlerTimer() const { return mOpenFileHandlerTimer; }
@@ -158,7 +159,7 @@ private:
     QLabel *mVersionLabel = nullptr;
     QSlider *mVolumeSlider = nullptr;
     QLabel *mVolumeLabel = nullptr;
-    Canvas *mPreviewBox = nullptr;
+    PreviewCanvas *mPreviewBox = nullptr;
     Canvas *mPlayButtonImage = nullptr;
     ModeTimer *mAllowReorderTimer = nullptr;
     ModeTimer *mOpenFileHandlerTimer = nullptr;
