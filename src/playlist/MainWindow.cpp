@@ -131,6 +131,10 @@ MainWindow::~MainWindow()
     // on the way out (a list losing the focus) must not reach the window.
     for (QObject *child : findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
+    // The application's menu bar outlives the window, with the application's
+    // own bindings; the window's bindings end with it.
+    if (QWidget *bar = menuWidget(); bar == MainMenuBar::instance())
+        bar->setParent(nullptr);
 }
 
 void MainWindow::CreateControls()

@@ -42,8 +42,6 @@ protected:
     void startMovie() override { throw PlaybackError{QStringLiteral("The movie could not be opened"), 42}; }
     bool requestedPreviewEnds() const override { return true; }
     bool previewFollowsResize() const override { return true; }
-    QPointer<MovieContainer> heldBy(bool) const override { return holder; }
-    void clearHolder(bool) override { holder = nullptr; }
 };
 } // namespace
 

@@ -116,7 +116,6 @@ private slots:
         item->trigger();
         QVERIFY(item->isChecked());
         QVERIFY(QFile::exists(entry()));
-        QVERIFY(!MainMenuBar::instance()->invoke(QStringLiteral("aWindowsLaunchMenu")));
         item->trigger();
         QVERIFY(!item->isChecked());
         QVERIFY(!QFile::exists(entry()));

@@ -12,6 +12,7 @@
 #include "RecordingDialogs.h"
 #include "shell/App.h"
 #include "base/MainMenuBar.h"
+#include "base/Version.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -121,11 +122,6 @@ private slots:
     {
         MainMenuBar *bar = MainMenuBar::instance();
         QCOMPARE(MainMenuBar::instance(), bar);
-        bool ran = false;
-        bar->bind(QStringLiteral("FileSignOut"), [&ran] {
-            ran = true;
-            return true;
-        });
         {
             QMainWindow window;
             window.setMenuBar(bar); // the window owns and deletes it
@@ -134,45 +130,44 @@ private slots:
         MainMenuBar *again = MainMenuBar::instance();
         QVERIFY(again);
         QVERIFY(again->item(QStringLiteral("FileSignOut")));
-        // Handlers stay bound across the rebuild, for the menu and for invoke.
-        again->item(QStringLiteral("FileSignOut"))->trigger();
-        QVERIFY(ran);
-        again->unbind(QStringLiteral("FileSignOut"));
+        // The application binds its items to the new bar again.
+        app()->ApplicationAddMenuHandlers();
+        again->item(QStringLiteral("AboutZEKUTV"))->trigger();
+        QCOMPARE(mDialogs->messages.size(), 1);
     }
 
-    void handledAndNotHandled()
+    void bindingsEndWithTheirWindow()
     {
         MainMenuBar *bar = MainMenuBar::instance();
-        QVERIFY(!bar->invoke(QStringLiteral("FileExportPlaylist"))); // nobody bound
+        QAction *exportItem = bar->item(QStringLiteral("FileExportPlaylist"));
+        // Nobody bound: choosing the item does nothing, and the bar has no
+        // command of its own for it.
+        exportItem->trigger();
         int calls = 0;
-        bar->bind(QStringLiteral("FileExportPlaylist"), [&calls] {
-            ++calls;
-            return false;
-        });
-        QVERIFY(!bar->invoke(QStringLiteral("FileExportPlaylist")));
-        bar->bind(QStringLiteral("FileExportPlaylist"), [&calls] {
-            calls += 10;
-            return true;
-        });
-        QVERIFY(bar->invoke(QStringLiteral("FileExportPlaylist")));
-        bar->item(QStringLiteral("FileExportPlaylist"))->trigger();
-        QCOMPARE(calls, 21);
-        bar->unbind(QStringLiteral("FileExportPlaylist"));
-        QVERIFY(!bar->invoke(QStringLiteral("FileExportPlaylist")));
-        QVERIFY(!bar->invoke(QStringLiteral("UntitledSeparator1")));
+        {
+            QWidget window;
+            connect(exportItem, &QAction::triggered, &window, [&calls] { ++calls; });
+            exportItem->trigger();
+            QCOMPARE(calls, 1);
+        }
+        exportItem->trigger();
+        QCOMPARE(calls, 1);
+        // A separator is no command.
+        QVERIFY(bar->item(QStringLiteral("UntitledSeparator1"))->isSeparator());
+        QVERIFY(bar->item(QStringLiteral("UntitledSeparator1"))->text().isEmpty());
     }
 
     void aboutBox()
     {
-        QVERIFY(MainMenuBar::instance()->invoke(QStringLiteral("AboutZEKUTV")));
+        MainMenuBar::instance()->item(QStringLiteral("AboutZEKUTV"))->trigger();
         QCOMPARE(mDialogs->messages.size(), 1);
         const QStringList lines = mDialogs->messages.first().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines.at(0), QStringLiteral("KestrovaTV version 2.0.1 build 261"));
         QCOMPARE(lines.at(1), QString());
-        QCOMPARE(lines.at(2), App::copyrightLine());
+        QCOMPARE(lines.at(2), Version::copyrightLine());
         QVERIFY(lines.at(2).contains(QStringLiteral("Kestrova")));
-        // Chosen from the menu, the same box.
+        // Chosen again, the same box.
         MainMenuBar::instance()->item(QStringLiteral("AboutZEKUTV"))->trigger();
         QCOMPARE(mDialogs->messages.size(), 2);
         QCOMPARE(mDialogs->messages.at(1), App::aboutText());
@@ -194,7 +189,7 @@ private slots:
         QFETCH(int, setting);
         const QString address = QStringLiteral("https://pages.test/%1?from=menu").arg(item);
         Settings::setForTests(Settings::Key(setting), address);
-        QVERIFY(MainMenuBar::instance()->invoke(item));
+        MainMenuBar::instance()->item(item)->trigger();
         QCOMPARE(mDialogs->urls, QList<QUrl>({QUrl(address)}));
         QVERIFY(mDialogs->messages.isEmpty());
     }
@@ -202,7 +197,7 @@ private slots:
     void helpPageNotSetUp()
     {
         Settings::setForTests(Settings::TwitterUrl, QString());
-        QVERIFY(MainMenuBar::instance()->invoke(QStringLiteral("HelpZEKUTwitter")));
+        MainMenuBar::instance()->item(QStringLiteral("HelpZEKUTwitter"))->trigger();
         QVERIFY(mDialogs->urls.isEmpty());
         QCOMPARE(mDialogs->messages.size(), 1);
         QVERIFY(mDialogs->messages.first().startsWith(QStringLiteral("Could not open the page")));
