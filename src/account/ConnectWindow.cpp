@@ -64,8 +64,8 @@ void ConnectWindow::Event_Open()
 {
     WindowPlacement::centreOnMainScreen(this);
     ModernPreferences::Prefs *prefs = ModernPreferences::Preferences();
-    const bool signedIn = prefs && prefs->Get(QStringLiteral("access_token")).isValid() &&
-                          prefs->Get(QStringLiteral("refresh_token")).isValid();
+    const bool signedIn = prefs && prefs->Get(ModernPreferences::Key::AccessToken).isValid() &&
+                          prefs->Get(ModernPreferences::Key::RefreshToken).isValid();
     if (signedIn) {
         mValidateTimer->setMode(ModeTimer::Single);
     } else if (!UserAuthenticator::UserAccount.isEmpty() && !UserAuthenticator::Password.isEmpty()) {

@@ -126,9 +126,9 @@ void EULAWindow::PushButton1_Action()
     close();
     ModernPreferences::Prefs *prefs = ModernPreferences::Preferences();
     if (prefs)
-        prefs->Set(QStringLiteral("eula_agree"), true);
-    if (prefs && prefs->Get(QStringLiteral("access_token")).isValid() &&
-        prefs->Get(QStringLiteral("refresh_token")).isValid())
+        prefs->Set(ModernPreferences::Key::EulaAgree, true);
+    if (prefs && prefs->Get(ModernPreferences::Key::AccessToken).isValid() &&
+        prefs->Get(ModernPreferences::Key::RefreshToken).isValid())
         openWindow<ConnectWindow>();
     else
         openWindow<LoginWindow>();

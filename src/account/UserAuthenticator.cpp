@@ -27,9 +27,10 @@ QString gZekuURL;
 bool gZekuURLSet = false;
 int gTimeoutMs = 60000;
 
-const QString kAccessToken = QStringLiteral("access_token");
-const QString kRefreshToken = QStringLiteral("refresh_token");
-const QString kName = QStringLiteral("name");
+using ModernPreferences::Key;
+const QString kAccessToken = ModernPreferences::keyName(Key::AccessToken);
+const QString kRefreshToken = ModernPreferences::keyName(Key::RefreshToken);
+const QString kName = ModernPreferences::keyName(Key::Name);
 
 ModernPreferences::Prefs *prefs() { return ModernPreferences::Preferences(); }
 

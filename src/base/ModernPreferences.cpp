@@ -18,8 +18,37 @@ namespace ModernPreferences {
 
 namespace {
 Prefs *gPreferences = nullptr;
-const QString kAccessToken = QStringLiteral("access_token");
-const QString kRefreshToken = QStringLiteral("refresh_token");
+
+struct KeyEntry {
+    Key key;
+    const char *name;
+    bool token;
+};
+const KeyEntry kKeys[] = {
+    {Key::EulaAgree, "eula_agree", false},
+    {Key::Name, "name", false},
+    {Key::Playlist, "playlist", false},
+    {Key::Autoplay, "autoplay", false},
+    {Key::WinTop, "winTop", false},
+    {Key::WinLeft, "winLeft", false},
+    {Key::WinWidth, "winWidth", false},
+    {Key::WinHeight, "winHeight", false},
+    {Key::WinMaximized, "winMaximized", false},
+    {Key::AccessToken, "access_token", true},
+    {Key::RefreshToken, "refresh_token", true},
+};
+
+const KeyEntry &entry(Key key)
+{
+    for (const KeyEntry &e : kKeys) {
+        if (e.key == key)
+            return e;
+    }
+    Q_UNREACHABLE();
+}
+
+const QString kAccessToken = keyName(Key::AccessToken);
+const QString kRefreshToken = keyName(Key::RefreshToken);
 
 // The per-user application data folder itself: on Windows the roaming
 // %APPDATA% (GenericDataLocation would be the local one), here
@@ -64,7 +93,17 @@ Prefs::Prefs(const QString &appName, QObject *parent) : QObject(parent), mAppNam
 
 Prefs::~Prefs() = default;
 
-bool Prefs::isTokenKey(const QString &key) { return key == kAccessToken || key == kRefreshToken; }
+QString keyName(Key key) { return QString::fromLatin1(entry(key).name); }
+bool isToken(Key key) { return entry(key).token; }
+
+bool Prefs::isTokenKey(const QString &key)
+{
+    for (const KeyEntry &e : kKeys) {
+        if (e.token && key == QLatin1String(e.name))
+            return true;
+    }
+    return false;
+}
 
 QVariant Prefs::Get(const QString &key) const
 {

@@ -14,6 +14,25 @@
 // (an invalid QVariant); a key set to nil is kept with a null value.
 namespace ModernPreferences {
 
+// Every key the program stores, in one table (ModernPreferences.cpp) with its
+// name in the file and whether it is a sign-in token (kept in the protected
+// storage, never in the file).
+enum class Key {
+    EulaAgree,
+    Name,
+    Playlist,
+    Autoplay,
+    WinTop,
+    WinLeft,
+    WinWidth,
+    WinHeight,
+    WinMaximized,
+    AccessToken,
+    RefreshToken,
+};
+QString keyName(Key key);
+bool isToken(Key key);
+
 class Prefs : public QObject
 {
     Q_OBJECT
@@ -28,6 +47,11 @@ public:
     // all give nullopt ("no"/"yes"/1 are not booleans, 1e12 is not an int).
     std::optional<bool> GetBool(const QString &key) const;
     std::optional<int> GetInt(const QString &key) const;
+    // The same by the program's own keys.
+    QVariant Get(Key key) const { return Get(keyName(key)); }
+    void Set(Key key, const QVariant &value) { Set(keyName(key), value); }
+    std::optional<bool> GetBool(Key key) const { return GetBool(keyName(key)); }
+    std::optional<int> GetInt(Key key) const { return GetInt(keyName(key)); }
     bool Load();
     bool Save();
 

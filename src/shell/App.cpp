@@ -143,10 +143,10 @@ void App::StartApp()
     prefs->Load();
 
     QWidget *first = nullptr;
-    if (!prefs->Get(QStringLiteral("eula_agree")).isValid())
+    if (!prefs->Get(ModernPreferences::Key::EulaAgree).isValid())
         first = shared<EULAWindow>();
-    else if (prefs->Get(QStringLiteral("access_token")).isValid() &&
-             prefs->Get(QStringLiteral("refresh_token")).isValid())
+    else if (prefs->Get(ModernPreferences::Key::AccessToken).isValid() &&
+             prefs->Get(ModernPreferences::Key::RefreshToken).isValid())
         first = shared<ConnectWindow>();
     else
         first = shared<LoginWindow>();
