@@ -494,7 +494,9 @@ void MainWindow::insertLaunchItem()
     auto *launch = new WindowsLaunchMenu(this);
     launch->setObjectName(QStringLiteral("aWindowsLaunchMenu"));
     launch->setText(QStringLiteral("Launch KestrovaTV on System Start"));
-    auto *separator = new QAction(QStringLiteral("-"), this);
+    // A separator carries no text: with one, the style draws a labelled
+    // section instead of a line.
+    auto *separator = new QAction(this);
     separator->setSeparator(true);
     if (!WindowsLaunchMenu::RunValue().isEmpty())
         launch->setChecked(true);

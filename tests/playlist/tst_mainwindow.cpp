@@ -953,6 +953,18 @@ private slots:
         QCOMPARE(items.at(3)->objectName(), QStringLiteral("aWindowsLaunchMenu"));
         QCOMPARE(items.at(3)->isChecked(), runValue);
         QCOMPARE(w->menuItem(QStringLiteral("aWindowsLaunchMenu")), items.at(3));
+        // The separators are lines without text; the one put in with the
+        // launch item looks like the menu's own (a labelled one is drawn as
+        // a taller section with its text).
+        for (QAction *a : items) {
+            if (a->isSeparator())
+                QVERIFY2(a->text().isEmpty(), qPrintable(a->text()));
+        }
+        file->popup(w->mapToGlobal(QPoint(40, 40)));
+        QVERIFY(QTest::qWaitForWindowExposed(file));
+        QCOMPARE(file->actionGeometry(items.at(2)).height(), file->actionGeometry(items.at(4)).height());
+        QVERIFY(file->grab().save(QStringLiteral(KTV_BINARY_DIR "/shots/filemenu.png")));
+        file->hide();
         Autostart::remove();
     }
 
