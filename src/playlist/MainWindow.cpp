@@ -717,16 +717,21 @@ void MainWindow::cleanUpEmptyKindRows()
 void MainWindow::ExportPlaylist()
 {
     const QString text = mSegmentsList->text();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = folder.isEmpty() ? QStringLiteral("My Playlist") : QDir(folder).filePath(QStringLiteral("My Playlist"));
+    // The dialog starts in the user's documents folder, or in the home
+    // folder where there is none.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString suggested = QDir(folder).filePath(QStringLiteral("My Playlist"));
     QString path = Dialogs::instance().saveFile(this, QStringLiteral("Export Playlist"), suggested,
                                                 QStringLiteral("Choose destination"),
                                                 FileTypes::dialogFilters(FileTypes::KestrovaTVPlaylist().displayName));
     if (path.isEmpty())
         return;
-    // A name typed without an extension gets the playlist's, so the file can
-    // be opened and imported again; but never at the cost of replacing a file
-    // the dialog did not ask about.
+    // The dialog gives a typed name the playlist's extension and asks before
+    // replacing that file. A platform dialog that leaves the name as typed
+    // gets it here, so the file can be imported again; but never at the cost
+    // of replacing a file the dialog did not ask about.
     if (QFileInfo(path).suffix().isEmpty()) {
         const QString withExtension =
             path + FileTypes::KestrovaTVPlaylist().extensionList().value(0, QStringLiteral(".ktvp"));
@@ -740,11 +745,24 @@ void MainWindow::ExportPlaylist()
     }
 }
 
+QStringList MainWindow::importFilters()
+{
+    // The dialog opens on its first entry: one that lists both kinds, so a
+    // practice coming from the older files sees them at once. Each kind
+    // alone follows.
+    const FileTypes::FileType &current = FileTypes::KestrovaTVPlaylist();
+    const FileTypes::FileType &older = FileTypes::ZEKUTVPlaylist();
+    QStringList patterns;
+    for (const QString &extension : current.extensionList() + older.extensionList())
+        patterns << QLatin1Char('*') + extension;
+    patterns.removeDuplicates();
+    return QStringList{QStringLiteral("All Playlists (%1)").arg(patterns.join(QLatin1Char(' ')))} +
+           FileTypes::dialogFilters(FileTypes::combine(current.displayName, older.displayName));
+}
+
 void MainWindow::ImportPlaylist()
 {
-    const QString filter = FileTypes::combine(FileTypes::KestrovaTVPlaylist().displayName,
-                                              FileTypes::ZEKUTVPlaylist().displayName);
-    const QString path = Dialogs::instance().openFile(this, QString(), FileTypes::dialogFilters(filter));
+    const QString path = Dialogs::instance().openFile(this, QString(), importFilters());
     if (path.isEmpty())
         return;
     loadPlaylistFile(path, false);

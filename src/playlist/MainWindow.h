@@ -118,6 +118,10 @@ public:
     void LogOut();
     void AddFile();
 
+    // The type filters of the import dialog, the entry for both playlist
+    // kinds first.
+    static QStringList importFilters();
+
     // Removes the rows whose kind cell is empty, as a loaded playlist needs:
     // the row that moves up into the place of a removed row is not looked at.
     void cleanUpEmptyKindRows();

@@ -15,6 +15,7 @@
 
 #include "Isolation.h"
 #include "RecordingDialogs.h"
+#include "PlaylistSuite.h"
 #include "app/App.h"
 #include "app/FileTypes.h"
 #include "app/MainMenuBar.h"
@@ -47,18 +48,8 @@ QStringList titles(SegmentList *list)
     return out;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+void writeFile(const QString &path, const QByteArray &bytes) { QVERIFY(writeWholeFile(path, bytes)); }
+QByteArray readFile(const QString &path) { return readWholeFile(path); }
 
 int lightness(QRgb rgb) { return qGray(rgb); }
 } // namespace
@@ -71,13 +62,7 @@ class TestMainWindow : public QObject
     RecordingDialogs *mDialogs = nullptr;
     QTemporaryDir mDir;
 
-    MainWindow *openWindow()
-    {
-        MainWindow *w = shared<MainWindow>();
-        if (!QTest::qWaitForWindowExposed(w))
-            qWarning("main window not exposed");
-        return w;
-    }
+    static MainWindow *openWindow() { return openMainWindow(); }
 
     void clearStored()
     {
@@ -689,8 +674,6 @@ private slots:
         QCOMPARE(mDialogs->saveTitles, QStringList{QStringLiteral("Export Playlist")});
         QCOMPARE(mDialogs->saveActions, QStringList{QStringLiteral("Choose destination")});
         QCOMPARE(QFileInfo(mDialogs->saveSuggested.value(0)).fileName(), QStringLiteral("My Playlist"));
-        QCOMPARE(QFileInfo(mDialogs->saveSuggested.value(0)).absolutePath(),
-                 QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
         QCOMPARE(mDialogs->saveFilters.value(0), FileTypes::dialogFilters(QStringLiteral("KestrovaTV Playlist")));
         const QByteArray bytes = readFile(file);
         QVERIFY(bytes.endsWith("\t7\n") && !bytes.startsWith("\xEF\xBB\xBF"));
@@ -700,12 +683,44 @@ private slots:
         mDialogs->nextOpenPaths << file;
         QVERIFY(MainMenuBar::instance()->invoke(QStringLiteral("FileImportPlaylist")));
         QCOMPARE(mDialogs->openFilters.value(0),
-                 FileTypes::dialogFilters(QStringLiteral("KestrovaTV Playlist;ZEKU TV Playlist")));
+                 QStringList{QStringLiteral("All Playlists (*.ktvp *.ztvp)")} +
+                     FileTypes::dialogFilters(QStringLiteral("KestrovaTV Playlist;ZEKU TV Playlist")));
         QCOMPARE(list->ListCount(), 4);
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 5; ++c)
                 QCOMPARE(list->Cell(r, c), c == 3 && r == 1 ? QStringLiteral("Tab and break") : rows[r][c]);
         QVERIFY(mDialogs->messages.isEmpty());
+    }
+
+    void exportStartFolder_data()
+    {
+        QTest::addColumn<bool>("documentsExist");
+        QTest::newRow("documents folder") << true;
+        QTest::newRow("no documents folder") << false;
+    }
+
+    void exportStartFolder()
+    {
+        QFETCH(bool, documentsExist);
+        // The user's documents folder as the desktop names it, in this
+        // test's own configuration folder.
+        QTemporaryDir place;
+        const QString documents = place.filePath(QStringLiteral("Dokumente"));
+        if (documentsExist)
+            QVERIFY(QDir().mkpath(documents));
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QVERIFY(config.contains(QStringLiteral("/ktv-test-"))); // never the user's own
+        const QString userDirs = QDir(config).filePath(QStringLiteral("user-dirs.dirs"));
+        writeFile(userDirs, "XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
+        const auto restore = qScopeGuard([&] { QFile::remove(userDirs); });
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
+
+        MainWindow *w = openWindow();
+        w->ExportPlaylist();
+        QCOMPARE(mDialogs->saveSuggested.size(), 1);
+        const QFileInfo suggested(mDialogs->saveSuggested.value(0));
+        QCOMPARE(suggested.fileName(), QStringLiteral("My Playlist"));
+        QCOMPARE(suggested.absolutePath(), documentsExist ? documents : QDir::homePath());
     }
 
     void exportCancelledAndFailing()
