@@ -633,11 +633,13 @@ void MainWindow::SegmentsList_Change()
         mPreviewBox->update();
         mVolumeSlider->setValue(100);
     } else {
-        const int kind = ValInt(mSegmentsList->Cell(index, SegmentListModel::KindColumn));
-        if (kind == 0 || kind == 1 || kind == 3) {
+        // The kind's value compared exactly, as playback compares it: "0.5"
+        // is no kind, and a row that never plays shows no volume controls.
+        const double kind = Val(mSegmentsList->Cell(index, SegmentListModel::KindColumn));
+        if (kind == 0.0 || kind == 1.0 || kind == 3.0) {
             mVolumeLabel->show();
             mVolumeSlider->show();
-        } else if (kind == 2) {
+        } else if (kind == 2.0) {
             mVolumeLabel->hide();
             mVolumeSlider->hide();
         }

@@ -326,6 +326,10 @@ private slots:
         QTest::newRow("empty kind") << "" << "" << true << 0;
         QTest::newRow("letters") << "abc" << "12abc" << true << 12;
         QTest::newRow("one point zero") << "1.0" << "99.9" << true << 99;
+        // Kinds that playback does not take either: no volume to set.
+        QTest::newRow("half") << "0.5" << "50" << false << 50;
+        QTest::newRow("two point five") << "2.5" << "50" << false << 50;
+        QTest::newRow("seven") << "7" << "50" << false << 50;
     }
 
     void selectionChange()
