@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -475,6 +476,73 @@ private slots:
         QCOMPARE(titles(list), order);
         // A reorder reaches the stored playlist without a selection change.
         QVERIFY(QTest::qWaitFor([&] { return prefs()->Get(QStringLiteral("playlist")).toString() == list->text(); }, 1000));
+    }
+
+    // A row picked up and held at a point of the list (what the drag system
+    // delivers while the pointer stays there).
+    static void holdDrag(SegmentList *list, QMimeData *data, const QPoint &pos)
+    {
+        QDragEnterEvent enter(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &enter);
+        QDragMoveEvent move(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &move);
+        QVERIFY(move.isAccepted());
+    }
+
+    static void letGo(SegmentList *list, QMimeData *data, const QPoint &pos)
+    {
+        QDropEvent drop(QPointF(pos), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &drop);
+    }
+
+    void heldDragAtAnEdgeScrolls()
+    {
+        MainWindow *w = openWindow();
+        SegmentList *list = w->SegmentsList();
+        for (int i = 1; i <= 20; ++i)
+            list->AddRow(row(QStringLiteral("0"), QString::number(i)));
+        QScrollBar *bar = list->verticalScrollBar();
+        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 20000)); // more rows than it shows
+        QCOMPARE(bar->value(), 0);
+        auto scrolled = [&] { return QStringLiteral("%1 of %2").arg(bar->value()).arg(bar->maximum()); };
+
+        // Row 1 held just above the bottom edge: the list scrolls on by
+        // itself to its end, and the row is let go below the last one.
+        list->setListIndex(0);
+        const QPoint bottom(40, list->viewport()->height() - 4);
+        std::unique_ptr<QMimeData> first(list->rowsMimeData({0}));
+        holdDrag(list, first.get(), bottom);
+        QVERIFY2(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 20000), qPrintable(scrolled()));
+        letGo(list, first.get(), bottom);
+        QCOMPARE(list->Cell(19, 3), QStringLiteral("1"));
+        QCOMPARE(list->Cell(0, 3), QStringLiteral("2"));
+        QCOMPARE(list->ListIndex(), 19);
+        QVERIFY(!list->showDropIndicator());
+
+        // Back to the top the same way.
+        const QPoint top(40, 4);
+        std::unique_ptr<QMimeData> last(list->rowsMimeData({19}));
+        holdDrag(list, last.get(), top);
+        QVERIFY2(QTest::qWaitFor([&] { return bar->value() == 0; }, 20000), qPrintable(scrolled()));
+        letGo(list, last.get(), top);
+        QCOMPARE(list->Cell(0, 3), QStringLiteral("1"));
+        QCOMPARE(list->Cell(1, 3), QStringLiteral("2"));
+
+        // A drag held in the middle, one that left the list and a finished
+        // one scroll nothing.
+        const int middle = bar->maximum() / 2;
+        bar->setValue(middle);
+        std::unique_ptr<QMimeData> other(list->rowsMimeData({5}));
+        holdDrag(list, other.get(), QPoint(40, list->viewport()->height() / 2));
+        QTest::qWait(300);
+        QCOMPARE(bar->value(), middle);
+        holdDrag(list, other.get(), bottom);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(list->viewport(), &leave);
+        const int left = bar->value();
+        QTest::qWait(300);
+        QCOMPARE(bar->value(), left);
+        QVERIFY(left < bar->maximum());
     }
 
     void dropOfFiles()
