@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "Isolation.h"
+#include "PlaylistSuite.h"
 #include "ProgramRun.h"
 #include "StandinService.h"
 #include "StoredTokens.h"
@@ -91,16 +92,33 @@ private slots:
         QVERIFY(!first.dialogLines().join(QLatin1Char('\n')).contains(QStringLiteral("Error accessing file.")));
     }
 
+    void unreadableDocumentKeepsThePlaylist_data()
+    {
+        QTest::addColumn<QString>("kind");
+        // A folder named like a playlist: it exists but cannot be read.
+        QTest::newRow("folder") << "folder";
+        // A FIFO would keep the program waiting for a writer in its open().
+        QTest::newRow("fifo") << "fifo";
+    }
+
     void unreadableDocumentKeepsThePlaylist()
     {
+        QFETCH(QString, kind);
         QTemporaryDir root;
         const QProcessEnvironment env = environment(root.path());
         ProgramRun first(env);
         const QString kept = QStringLiteral("0\tfile:///clips/tour.mp4\t\ttour.mp4\t100");
         QVERIFY(startSignedIn(first, root.path(), kept.toUtf8()));
-        // A folder named like a playlist: it exists but cannot be read.
-        const QString doc = root.filePath(QStringLiteral("folder.ktvp"));
-        QVERIFY(QDir().mkpath(doc));
+        QString fifo;
+        QString doc;
+        if (kind == QLatin1String("folder")) {
+            doc = root.filePath(QStringLiteral("folder.ktvp"));
+            QVERIFY(QDir().mkpath(doc));
+        } else {
+            doc = makeNonPlaylist(kind, root.path(), &fifo);
+            QVERIFY(!doc.isEmpty());
+        }
+        FifoWriter standby(fifo);
         ProgramRun second(env);
         second.start({doc});
         QVERIFY(first.waitForLine(QStringLiteral("message"), QStringLiteral("Error accessing file."), 8000));
@@ -111,6 +129,7 @@ private slots:
         QVERIFY(first.process().waitForFinished(10000));
         QCOMPARE(readProgramPrefs(root.path()).value(QStringLiteral("playlist")).toString(), kept);
         QCOMPARE(first.dialogLines().filter(QStringLiteral("Error accessing file.")).size(), 1);
+        QVERIFY(!standby.wasRead());
     }
 
     void cleanupTestCase()

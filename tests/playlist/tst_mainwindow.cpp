@@ -22,6 +22,7 @@
 #include "app/MainMenuBar.h"
 #include "app/ModernPreferences.h"
 #include "platform/Autostart.h"
+#include "platform/ModeTimer.h"
 #include "platform/SecretStore.h"
 #include "platform/Settings.h"
 #include "platform/Shared.h"
@@ -872,6 +873,44 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(mDialogs->messages, QStringList{QStringLiteral("Error accessing file.")});
         QCOMPARE(titles(list), (QStringList{"Tube", "a.mp4"}));
+    }
+
+    void nonPlaylistIsNotLoaded_data() { addNonPlaylistRows(); }
+
+    void nonPlaylistIsNotLoaded()
+    {
+        QFETCH(QString, kind);
+        QString fifo;
+        const QString file = makeNonPlaylist(kind, mDir.path(), &fifo);
+        QVERIFY(!file.isEmpty());
+        const auto removeIt = qScopeGuard([&] {
+            if (file.startsWith(mDir.path()))
+                QFile::remove(file);
+            if (!fifo.isEmpty())
+                QFile::remove(fifo);
+        });
+        FifoWriter standby(fifo);
+        prefs()->Set(QStringLiteral("playlist"), QStringLiteral("1\told\t\tOld\t100"));
+        MainWindow *w = openWindow();
+        SegmentList *list = w->SegmentsList();
+        const QString kept = list->text();
+
+        // Imported: the practice is told, its playlist stays.
+        mDialogs->nextOpenPaths << file;
+        w->ImportPlaylist();
+        QCOMPARE(mDialogs->messages, QStringList{QStringLiteral("Error accessing file.")});
+        QCOMPARE(list->text(), kept);
+
+        // Handed over: the same, once, and the window goes on.
+        QSignalSpy ticks(w->OpenFileHandlerTimer(), &ModeTimer::action);
+        app()->FileToOpen = file;
+        QVERIFY(QTest::qWaitFor([&] { return app()->FileToOpen.isEmpty(); }, 20000));
+        const int tick = ticks.count();
+        QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= tick + 3; }, 20000));
+        QCOMPARE(mDialogs->messages.size(), 2);
+        QCOMPARE(mDialogs->messages.value(1), QStringLiteral("Error accessing file."));
+        QCOMPARE(list->text(), kept);
+        QVERIFY(!standby.wasRead());
     }
 
     void documentWaitingAtOpening()
