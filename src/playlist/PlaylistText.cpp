@@ -142,10 +142,18 @@ bool writeFile(const QString &path, const QString &text, QString *errorText)
         return false;
     }
     const QByteArray bytes = text.toUtf8() + '\n';
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // A small file stays in the buffer until it is flushed, and commit()
+    // does not notice when writing that buffer fails (a full disk): the
+    // flush is checked first, and a failed file never replaces the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         if (errorText)
             *errorText = file.errorString();
         file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (errorText)
+            *errorText = file.errorString();
         return false;
     }
     return true;

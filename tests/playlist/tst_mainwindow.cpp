@@ -13,6 +13,9 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 #include "Isolation.h"
 #include "RecordingDialogs.h"
@@ -822,6 +825,41 @@ private slots:
         QVERIFY(other.open(QIODevice::ReadOnly));
         QCOMPARE(other.readAll(), QByteArray("someone else's playlist\n"));
         QVERIFY(QFile::exists(out.filePath(QStringLiteral("typed"))));
+    }
+
+    void exportToFullDisk()
+    {
+        // A small filesystem of its own, filled up.
+        QTemporaryDir place;
+        const QString disk = place.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP(qPrintable(QStringLiteral("a small filesystem cannot be mounted here (%1); run as root "
+                                            "with mounting allowed")
+                                 .arg(QString::fromLocal8Bit(strerror(errno)))));
+        const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+        const QString old = QDir(disk).filePath(QStringLiteral("Waiting room.ktvp"));
+        const QByteArray oldBytes("1\tbrushing\t\tHow to brush\t100\n3\twelcome\t\tWelcome\t90\n");
+        writeFile(old, oldBytes);
+        {
+            QFile filler(QDir(disk).filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size()) {
+            }
+        }
+
+        MainWindow *w = openWindow();
+        w->SegmentsList()->AddRow(row(QStringLiteral("0"), QStringLiteral("new clip")));
+        mDialogs->nextSavePaths << old;
+        QVERIFY(MainMenuBar::instance()->invoke(QStringLiteral("FileExportPlaylist")));
+        QCOMPARE(mDialogs->messages.size(), 1);
+        QVERIFY2(mDialogs->messages.value(0).contains(QStringLiteral("Waiting room.ktvp")),
+                 qPrintable(mDialogs->messages.value(0)));
+        QCOMPARE(readFile(old), oldBytes);
+        // Nothing half-written is left beside it.
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("filler"), QStringLiteral("Waiting room.ktvp")}));
     }
 
     void importIntoListWithRows()
