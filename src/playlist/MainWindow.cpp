@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "AddPlaylistItemButton.h"
 #include "Canvas.h"
@@ -35,6 +37,7 @@
 #include "platform/ModeTimer.h"
 #include "platform/Settings.h"
 #include "platform/Shared.h"
+#include "platform/WindowPlacement.h"
 #include "playback/BackdropWindow.h"
 
 namespace {
@@ -50,6 +53,36 @@ QVariant stored(const QString &key)
         return QVariant();
     const QVariant value = prefs()->Get(key);
     return value.isValid() && !value.isNull() ? value : QVariant();
+}
+
+// A stored switch is on only when it holds the JSON value true; any other
+// value (the text "no", a number) counts as absent.
+bool storedTrue(const QString &key)
+{
+    const QVariant value = stored(key);
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+// A stored window coordinate: a whole number within what a window can take.
+// Anything else (a text, a fraction, 1e12, 2147483648) counts as absent.
+std::optional<int> storedCoordinate(const QString &key)
+{
+    const QVariant value = stored(key);
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        break;
+    default:
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !std::isfinite(number) || number != std::trunc(number) || std::abs(number) > QWIDGETSIZE_MAX)
+        return std::nullopt;
+    return int(number);
 }
 
 void store(const QString &key, const QVariant &value)
@@ -432,34 +465,36 @@ void MainWindow::restoreGeometry()
 {
     bool applied = false;
     int top = Top(), left = Left(), width = Width(), height = Height();
-    if (const QVariant v = stored(QStringLiteral("winTop")); v.isValid()) {
-        top = v.toInt();
-        applied = true;
-    }
-    if (const QVariant v = stored(QStringLiteral("winLeft")); v.isValid()) {
-        left = v.toInt();
-        applied = true;
-    }
-    if (const QVariant v = stored(QStringLiteral("winWidth")); v.isValid()) {
-        width = v.toInt();
-        applied = true;
-    }
-    if (const QVariant v = stored(QStringLiteral("winHeight")); v.isValid()) {
-        height = v.toInt();
-        applied = true;
-    }
+    auto take = [&applied](const char *key, int *coordinate) {
+        if (const std::optional<int> value = storedCoordinate(QString::fromLatin1(key))) {
+            *coordinate = *value;
+            applied = true;
+        }
+    };
+    take("winTop", &top);
+    take("winLeft", &left);
+    take("winWidth", &width);
+    take("winHeight", &height);
     if (applied)
         setBounds(left, top, width, height);
-    const bool maximize = stored(QStringLiteral("winMaximized")).toBool();
+    const bool maximize = storedTrue(QStringLiteral("winMaximized"));
 
     // A position on a monitor that has since gone would leave the window
-    // where nobody can see or reach it: such a position is not used.
+    // where nobody can see or reach it: such a position is not used. One
+    // that sticks partly off the screens is moved onto the nearest one.
     bool offScreen = false;
     if (applied) {
-        const QRect rect(Left(), Top(), Width(), Height() + chromeHeight());
-        offScreen = true;
+        QList<QRect> screens;
         for (QScreen *screen : QGuiApplication::screens())
-            offScreen = offScreen && !screen->geometry().intersects(rect);
+            screens << screen->geometry();
+        const QRect outer = frameGeometry();
+        offScreen = std::none_of(screens.cbegin(), screens.cend(),
+                                 [&outer](const QRect &screen) { return screen.intersects(outer); });
+        const QPoint onScreen = WindowPlacement::ontoNearestScreen(outer, screens);
+        if (!offScreen && onScreen != outer.topLeft()) {
+            const QPoint shift = onScreen - outer.topLeft();
+            setBounds(Left() + shift.x(), Top() + shift.y(), Width(), Height());
+        }
     }
     if (maximize)
         applied = true;
@@ -479,7 +514,7 @@ void MainWindow::Event_Open()
     mContent->update();
     restoreGeometry();
     ResizeLayout();
-    if (stored(QStringLiteral("autoplay")).toBool()) {
+    if (storedTrue(QStringLiteral("autoplay"))) {
         mCheckBox1->setChecked(true);
         mAutoplayTimer->setMode(ModeTimer::Single);
     }

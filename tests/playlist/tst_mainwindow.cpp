@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -29,6 +31,7 @@
 #include "platform/SecretStore.h"
 #include "platform/Settings.h"
 #include "platform/Shared.h"
+#include "platform/WindowPlacement.h"
 #include "playback/BackdropWindow.h"
 #include "playlist/AddPlaylistItemButton.h"
 #include "playlist/Canvas.h"
@@ -256,6 +259,95 @@ private slots:
         MainWindow *w = openWindow();
         QCOMPARE(QPoint(w->Left(), w->Top()),
                  MainWindow::centredOrigin(QGuiApplication::primaryScreen()->geometry(), QSize(1200, 600)));
+    }
+
+    void storedValuesOfTheWrongType_data()
+    {
+        // What a hand-edited preferences file may hold. An empty rectangle:
+        // nothing applies, the window is centred at its design size.
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QRect>("bounds");
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<bool>("autoplay");
+        QTest::newRow("autoplay as text no") << QByteArray(R"({"autoplay": "no"})") << QRect() << false << false;
+        QTest::newRow("autoplay as number") << QByteArray(R"({"autoplay": 1})") << QRect() << false << false;
+        QTest::newRow("autoplay true") << QByteArray(R"({"autoplay": true})") << QRect() << false << true;
+        QTest::newRow("maximized as text no") << QByteArray(R"({"winMaximized": "no"})") << QRect() << false << false;
+        QTest::newRow("maximized as number") << QByteArray(R"({"winMaximized": 1})") << QRect() << false << false;
+        QTest::newRow("maximized null") << QByteArray(R"({"winMaximized": null})") << QRect() << false << false;
+        QTest::newRow("coordinates out of range")
+            << QByteArray(R"({"winTop": 1e12, "winLeft": 2147483648, "winWidth": -2147483649, "winHeight": 1e300})")
+            << QRect() << false << false;
+        QTest::newRow("coordinates not numbers")
+            << QByteArray(R"({"winTop": "50", "winLeft": true, "winWidth": [1300], "winHeight": {"h": 700}})")
+            << QRect() << false << false;
+        QTest::newRow("a fraction counts as absent")
+            << QByteArray(R"({"winTop": 50, "winLeft": 100, "winWidth": 1300.5, "winHeight": 700})")
+            << QRect(100, 50, 1200, 700) << false << false;
+        QTest::newRow("whole numbers written with a point")
+            << QByteArray(R"({"winTop": 50.0, "winLeft": 100.0, "winWidth": 1300.0, "winHeight": 700.0})")
+            << QRect(100, 50, 1300, 700) << false << false;
+        QTest::newRow("sticks out to the right")
+            << QByteArray(R"({"winTop": 50, "winLeft": 1500, "winWidth": 1200, "winHeight": 600})")
+            << QRect(720, 50, 1200, 600) << false << false;
+        QTest::newRow("sticks out above and to the left")
+            << QByteArray(R"({"winTop": -40, "winLeft": -300, "winWidth": 1200, "winHeight": 600})")
+            << QRect(0, 0, 1200, 600) << false << false;
+        QTest::newRow("maximized true with a range error")
+            << QByteArray(R"({"winMaximized": true, "winWidth": 1e12})") << QRect() << true << false;
+    }
+
+    void storedValuesOfTheWrongType()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QRect, bounds);
+        QFETCH(bool, maximized);
+        QFETCH(bool, autoplay);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        if (screen != QRect(0, 0, 1920, 1080))
+            QSKIP("the table is written for one screen of 1920 x 1080");
+        // Stored as the preferences file gives them.
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(json, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        for (auto it = object.begin(); it != object.end(); ++it)
+            prefs()->Set(it.key(), it.value().toVariant());
+
+        MainWindow *w = openWindow();
+        const bool counting = w->AutoplayTimer()->isCounting();
+        w->AutoplayTimer()->setMode(ModeTimer::Off); // the window stays for the checks
+        QCOMPARE(counting, autoplay);
+        QCOMPARE(w->CheckBox1()->isChecked(), autoplay);
+        QCOMPARE(w->windowState().testFlag(Qt::WindowMaximized), maximized);
+        if (maximized)
+            return;
+        const QRect expected = bounds.isNull()
+                                   ? QRect(MainWindow::centredOrigin(screen, QSize(1200, 600)), QSize(1200, 600))
+                                   : bounds;
+        QCOMPARE(QRect(w->Left(), w->Top(), w->Width(), w->Height()), expected);
+    }
+
+    void ontoNearestScreen_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QPoint>("placed");
+        // Two screens side by side, the second lower: 1920 x 1080 and 1280 x 1024 at 1920, 200.
+        QTest::newRow("wholly on the first") << QRect(100, 100, 1200, 600) << QPoint(100, 100);
+        QTest::newRow("wholly on the second") << QRect(2000, 300, 1100, 600) << QPoint(2000, 300);
+        QTest::newRow("off the bottom") << QRect(100, 900, 1200, 600) << QPoint(100, 480);
+        QTest::newRow("mostly on the second, across the seam") << QRect(1800, 300, 1200, 600) << QPoint(1920, 300);
+        QTest::newRow("mostly on the first, across the seam") << QRect(1000, 300, 1200, 600) << QPoint(720, 300);
+        QTest::newRow("above the second") << QRect(2000, 0, 1200, 600) << QPoint(2000, 200);
+        QTest::newRow("larger than the screen") << QRect(-50, -50, 2400, 1300) << QPoint(0, 0);
+        QTest::newRow("on no screen stays") << QRect(5000, 3000, 1200, 600) << QPoint(5000, 3000);
+    }
+
+    void ontoNearestScreen()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QPoint, placed);
+        const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 200, 1280, 1024)};
+        QCOMPARE(WindowPlacement::ontoNearestScreen(window, screens), placed);
     }
 
     void closingStoresGeometryAndPlaylist()
