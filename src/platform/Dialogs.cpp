@@ -1,9 +1,11 @@
 #include "Dialogs.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace {
 Dialogs *gInstance = nullptr;
@@ -42,13 +44,43 @@ QString QtDialogs::openFile(QWidget *parent, const QString &title, const QString
     return QFileDialog::getOpenFileName(parent, title, QString(), filters.join(QStringLiteral(";;")));
 }
 
+namespace {
+// The extension of a filter's first pattern, "ktvp" of "KestrovaTV Playlist
+// (*.ktvp)"; empty when that pattern is not of the form "*.ext".
+QString firstExtension(const QStringList &filters)
+{
+    const QString filter = filters.value(0);
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const QString patterns = open >= 0 ? filter.mid(open + 1).chopped(filter.endsWith(QLatin1Char(')')) ? 1 : 0) : filter;
+    const QString first = patterns.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (!first.startsWith(QLatin1String("*.")))
+        return QString();
+    const QString extension = first.mid(2);
+    const bool plain = !extension.isEmpty() &&
+                       std::none_of(extension.cbegin(), extension.cend(), [](QChar c) {
+                           return c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[') ||
+                                  c == QLatin1Char('.');
+                       });
+    return plain ? extension : QString();
+}
+} // namespace
+
 QString QtDialogs::saveFile(QWidget *parent, const QString &title, const QString &suggestedName,
                             const QString &actionText, const QStringList &filters)
 {
     QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
-    dialog.selectFile(suggestedName);
+    // A name typed without an extension gets the first type's; the dialog
+    // then asks before replacing a file of the name with that extension.
+    dialog.setDefaultSuffix(firstExtension(filters));
+    const QFileInfo suggested(suggestedName);
+    if (suggested.isAbsolute()) {
+        dialog.setDirectory(suggested.absolutePath());
+        dialog.selectFile(suggested.fileName());
+    } else {
+        dialog.selectFile(suggestedName);
+    }
     if (!actionText.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, actionText);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -16,7 +16,11 @@ public:
     virtual void message(QWidget *parent, const QString &text) = 0;
     // Open-file dialog; returns the chosen path or an empty string.
     virtual QString openFile(QWidget *parent, const QString &title, const QStringList &filters) = 0;
-    // Save-file dialog; returns the chosen path or an empty string.
+    // Save-file dialog; returns the chosen path or an empty string. An
+    // absolute suggested name opens the dialog in its folder, proposing the
+    // file name alone. A name typed without extension gets that of the first
+    // filter's first pattern ("*.ktvp"), and the dialog asks before it
+    // replaces an existing file.
     virtual QString saveFile(QWidget *parent, const QString &title, const QString &suggestedName,
                              const QString &actionText, const QStringList &filters) = 0;
     // Opens an address in the default browser.

@@ -22,4 +22,31 @@ void centreOnMainScreen(QWidget *window)
     window->setGeometry(QRect(origin, window->size()));
 }
 
+QPoint ontoNearestScreen(const QRect &window, const QList<QRect> &screens)
+{
+    const QRect *best = nullptr;
+    qint64 bestArea = 0;
+    for (const QRect &screen : screens) {
+        if (screen.contains(window))
+            return window.topLeft();
+        const QRect common = screen.intersected(window);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = &screen;
+        }
+    }
+    if (!best)
+        return window.topLeft();
+    // Right and bottom first, so that a window larger than the screen ends
+    // with its top-left corner (title bar, menus) on it.
+    int left = window.left();
+    int top = window.top();
+    left = qMin(left, best->left() + best->width() - window.width());
+    top = qMin(top, best->top() + best->height() - window.height());
+    left = qMax(left, best->left());
+    top = qMax(top, best->top());
+    return QPoint(left, top);
+}
+
 } // namespace WindowPlacement

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -13,4 +14,9 @@ namespace WindowPlacement {
 QPoint centredOrigin(const QRect &screen, const QSize &window);
 // Places the window's content area centred on the first screen.
 void centreOnMainScreen(QWidget *window);
+// The top-left corner for a window rectangle that sticks partly off every
+// screen: moved the least distance to lie on the screen it overlaps most;
+// a window larger than that screen keeps its top-left corner on it. A window
+// that lies wholly on one screen, or on none at all, keeps its place.
+QPoint ontoNearestScreen(const QRect &window, const QList<QRect> &screens);
 } // namespace WindowPlacement

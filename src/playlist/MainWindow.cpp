@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "AddPlaylistItemButton.h"
 #include "Canvas.h"
@@ -37,6 +39,7 @@
 #include "platform/ModeTimer.h"
 #include "platform/Settings.h"
 #include "platform/Shared.h"
+#include "platform/WindowPlacement.h"
 #include "playback/BackdropWindow.h"
 
 namespace {
@@ -52,6 +55,36 @@ QVariant stored(const QString &key)
         return QVariant();
     const QVariant value = prefs()->Get(key);
     return value.isValid() && !value.isNull() ? value : QVariant();
+}
+
+// A stored switch is on only when it holds the JSON value true; any other
+// value (the text "no", a number) counts as absent.
+bool storedTrue(const QString &key)
+{
+    const QVariant value = stored(key);
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+// A stored window coordinate: a whole number within what a window can take.
+// Anything else (a text, a fraction, 1e12, 2147483648) counts as absent.
+std::optional<int> storedCoordinate(const QString &key)
+{
+    const QVariant value = stored(key);
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        break;
+    default:
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !std::isfinite(number) || number != std::trunc(number) || std::abs(number) > QWIDGETSIZE_MAX)
+        return std::nullopt;
+    return int(number);
 }
 
 void store(const QString &key, const QVariant &value)
@@ -425,34 +458,36 @@ void MainWindow::restoreGeometry()
 {
     bool applied = false;
     int top = Top(), left = Left(), width = Width(), height = Height();
-    if (const QVariant v = stored(QStringLiteral("winTop")); v.isValid()) {
-        top = v.toInt();
-        applied = true;
-    }
-    if (const QVariant v = stored(QStringLiteral("winLeft")); v.isValid()) {
-        left = v.toInt();
-        applied = true;
-    }
-    if (const QVariant v = stored(QStringLiteral("winWidth")); v.isValid()) {
-        width = v.toInt();
-        applied = true;
-    }
-    if (const QVariant v = stored(QStringLiteral("winHeight")); v.isValid()) {
-        height = v.toInt();
-        applied = true;
-    }
+    auto take = [&applied](const char *key, int *coordinate) {
+        if (const std::optional<int> value = storedCoordinate(QString::fromLatin1(key))) {
+            *coordinate = *value;
+            applied = true;
+        }
+    };
+    take("winTop", &top);
+    take("winLeft", &left);
+    take("winWidth", &width);
+    take("winHeight", &height);
     if (applied)
         setBounds(left, top, width, height);
-    const bool maximize = stored(QStringLiteral("winMaximized")).toBool();
+    const bool maximize = storedTrue(QStringLiteral("winMaximized"));
 
     // A position on a monitor that has since gone would leave the window
-    // where nobody can see or reach it: such a position is not used.
+    // where nobody can see or reach it: such a position is not used. One
+    // that sticks partly off the screens is moved onto the nearest one.
     bool offScreen = false;
     if (applied) {
-        const QRect rect(Left(), Top(), Width(), Height() + chromeHeight());
-        offScreen = true;
+        QList<QRect> screens;
         for (QScreen *screen : QGuiApplication::screens())
-            offScreen = offScreen && !screen->geometry().intersects(rect);
+            screens << screen->geometry();
+        const QRect outer = frameGeometry();
+        offScreen = std::none_of(screens.cbegin(), screens.cend(),
+                                 [&outer](const QRect &screen) { return screen.intersects(outer); });
+        const QPoint onScreen = WindowPlacement::ontoNearestScreen(outer, screens);
+        if (!offScreen && onScreen != outer.topLeft()) {
+            const QPoint shift = onScreen - outer.topLeft();
+            setBounds(Left() + shift.x(), Top() + shift.y(), Width(), Height());
+        }
     }
     if (maximize)
         applied = true;
@@ -472,7 +507,7 @@ void MainWindow::Event_Open()
     mContent->update();
     restoreGeometry();
     ResizeLayout();
-    if (stored(QStringLiteral("autoplay")).toBool()) {
+    if (storedTrue(QStringLiteral("autoplay"))) {
         mCheckBox1->setChecked(true);
         mAutoplayTimer->setMode(ModeTimer::Single);
     }
@@ -487,7 +522,9 @@ void MainWindow::insertLaunchItem()
     auto *launch = new WindowsLaunchMenu(this);
     launch->setObjectName(QStringLiteral("aWindowsLaunchMenu"));
     launch->setText(QStringLiteral("Launch KestrovaTV on System Start"));
-    auto *separator = new QAction(QStringLiteral("-"), this);
+    // A separator carries no text: with one, the style draws a labelled
+    // section instead of a line.
+    auto *separator = new QAction(this);
     separator->setSeparator(true);
     if (!WindowsLaunchMenu::RunValue().isEmpty())
         launch->setChecked(true);
@@ -607,11 +644,13 @@ void MainWindow::SegmentsList_Change()
         mPreviewBox->update();
         mVolumeSlider->setValue(100);
     } else {
-        const int kind = ValInt(mSegmentsList->Cell(index, SegmentListModel::KindColumn));
-        if (kind == 0 || kind == 1 || kind == 3) {
+        // The kind's value compared exactly, as playback compares it: "0.5"
+        // is no kind, and a row that never plays shows no volume controls.
+        const double kind = Val(mSegmentsList->Cell(index, SegmentListModel::KindColumn));
+        if (kind == 0.0 || kind == 1.0 || kind == 3.0) {
             mVolumeLabel->show();
             mVolumeSlider->show();
-        } else if (kind == 2) {
+        } else if (kind == 2.0) {
             mVolumeLabel->hide();
             mVolumeSlider->hide();
         }
@@ -691,16 +730,21 @@ void MainWindow::cleanUpEmptyKindRows()
 void MainWindow::ExportPlaylist()
 {
     const QString text = mSegmentsList->text();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = folder.isEmpty() ? QStringLiteral("My Playlist") : QDir(folder).filePath(QStringLiteral("My Playlist"));
+    // The dialog starts in the user's documents folder, or in the home
+    // folder where there is none.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString suggested = QDir(folder).filePath(QStringLiteral("My Playlist"));
     QString path = Dialogs::instance().saveFile(this, QStringLiteral("Export Playlist"), suggested,
                                                 QStringLiteral("Choose destination"),
                                                 FileTypes::dialogFilters(FileTypes::KestrovaTVPlaylist().displayName));
     if (path.isEmpty())
         return;
-    // A name typed without an extension gets the playlist's, so the file can
-    // be opened and imported again; but never at the cost of replacing a file
-    // the dialog did not ask about.
+    // The dialog gives a typed name the playlist's extension and asks before
+    // replacing that file. A platform dialog that leaves the name as typed
+    // gets it here, so the file can be imported again; but never at the cost
+    // of replacing a file the dialog did not ask about.
     if (QFileInfo(path).suffix().isEmpty()) {
         const QString withExtension =
             path + FileTypes::KestrovaTVPlaylist().extensionList().value(0, QStringLiteral(".ktvp"));
@@ -714,11 +758,24 @@ void MainWindow::ExportPlaylist()
     }
 }
 
+QStringList MainWindow::importFilters()
+{
+    // The dialog opens on its first entry: one that lists both kinds, so a
+    // practice coming from the older files sees them at once. Each kind
+    // alone follows.
+    const FileTypes::FileType &current = FileTypes::KestrovaTVPlaylist();
+    const FileTypes::FileType &older = FileTypes::ZEKUTVPlaylist();
+    QStringList patterns;
+    for (const QString &extension : current.extensionList() + older.extensionList())
+        patterns << QLatin1Char('*') + extension;
+    patterns.removeDuplicates();
+    return QStringList{QStringLiteral("All Playlists (%1)").arg(patterns.join(QLatin1Char(' ')))} +
+           FileTypes::dialogFilters(FileTypes::combine(current.displayName, older.displayName));
+}
+
 void MainWindow::ImportPlaylist()
 {
-    const QString filter = FileTypes::combine(FileTypes::KestrovaTVPlaylist().displayName,
-                                              FileTypes::ZEKUTVPlaylist().displayName);
-    const QString path = Dialogs::instance().openFile(this, QString(), FileTypes::dialogFilters(filter));
+    const QString path = Dialogs::instance().openFile(this, QString(), importFilters());
     if (path.isEmpty())
         return;
     loadPlaylistFile(path, false);
@@ -789,13 +846,7 @@ void MainWindow::CheckBox1_Action() { store(QStringLiteral("autoplay"), mCheckBo
 bool MainWindow::Canvas1_MouseDown(Qt::KeyboardModifiers modifiers)
 {
     if (modifiers.testFlag(Qt::AltModifier) && modifiers.testFlag(Qt::ShiftModifier)) {
-        QString folder;
-        if (prefs() && !prefs()->filePath().isEmpty())
-            folder = QFileInfo(prefs()->filePath()).absolutePath();
-        else
-            folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                         .filePath(QStringLiteral("KestrovaTV"));
-        Dialogs::instance().openFolder(folder);
+        Dialogs::instance().openFolder(ModernPreferences::folder(QStringLiteral("KestrovaTV")));
     }
     return false;
 }

@@ -7,13 +7,14 @@
 #include <QRect>
 #include <QSize>
 
+#include "PreviewCanvas.h"
 #include "playback/FileContainer.h"
 #include "playback/YouTubeContainer.h"
 #include "playback/ZEKUContainer.h"
 
 class AddPlaylistItemButton;
 class Canvas;
-class PreviewCanvas;
+
 class ModeTimer;
 class QAction;
 class QCheckBox;
@@ -119,6 +120,10 @@ public:
     void ImportPlaylist();
     void LogOut();
     void AddFile();
+
+    // The type filters of the import dialog, the entry for both playlist
+    // kinds first.
+    static QStringList importFilters();
 
     // Removes the rows whose kind cell is empty, as a loaded playlist needs:
     // the row that moves up into the place of a removed row is not looked at.

@@ -5,6 +5,12 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace PlaylistText {
 
 namespace {
@@ -67,15 +73,58 @@ QVector<QStringList> toRows(const QString &text)
     return rows;
 }
 
+namespace {
+// Opens the file for reading only when it is a regular file within the size
+// bound. The type is checked before the file is opened: opening a FIFO waits
+// for a writer, and a device such as /dev/zero never ends. Where the system
+// has them, the file is opened without waiting and checked once more, so a
+// FIFO put in its place in between cannot stall the program either.
+bool openRegularFile(const QString &path, QFile *file)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kMaxFileBytes)
+        return false;
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(info.absoluteFilePath()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
+        ::close(fd);
+        return false;
+    }
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    file->setFileName(path);
+    return file->open(QIODevice::ReadOnly);
+#endif
+}
+} // namespace
+
 ReadResult readFile(const QString &path, QString *text)
 {
     if (!QFileInfo::exists(path))
         return ReadResult::Missing;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(path, &file))
         return ReadResult::Error;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Never more than the bound, also for a file that grows while it is read.
+    QByteArray bytes;
+    char chunk[64 * 1024];
+    qint64 got = 0;
+    while ((got = file.read(chunk, sizeof chunk)) > 0) {
+        bytes.append(chunk, qsizetype(got));
+        if (bytes.size() > kMaxFileBytes)
+            return ReadResult::Error;
+    }
+    if (got < 0 || file.error() != QFileDevice::NoError)
+        return ReadResult::Error;
+    // A playlist is text: a NUL byte says the file is something else.
+    if (bytes.contains('\0'))
         return ReadResult::Error;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -93,10 +142,18 @@ bool writeFile(const QString &path, const QString &text, QString *errorText)
         return false;
     }
     const QByteArray bytes = text.toUtf8() + '\n';
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // A small file stays in the buffer until it is flushed, and commit()
+    // does not notice when writing that buffer fails (a full disk): the
+    // flush is checked first, and a failed file never replaces the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         if (errorText)
             *errorText = file.errorString();
         file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (errorText)
+            *errorText = file.errorString();
         return false;
     }
     return true;

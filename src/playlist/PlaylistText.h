@@ -17,9 +17,15 @@ QString fromRows(const QVector<QStringList> &rows);
 // are empty, surplus ones dropped).
 QVector<QStringList> toRows(const QString &text);
 
+// The largest playlist file read: far above any real playlist (10,000 rows
+// take about 1 MB).
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
 enum class ReadResult { Ok, Missing, Error };
 // Reads a playlist file as UTF-8 (a byte-order mark is skipped). Missing:
-// there is no such file; Error: it exists but cannot be opened or read.
+// there is no such file; Error: it exists but cannot be opened or read, or
+// it is no playlist text: not a regular file (a folder, a FIFO, a device),
+// larger than kMaxFileBytes, or holding a NUL byte.
 ReadResult readFile(const QString &path, QString *text);
 // Writes the text as UTF-8 without byte-order mark, followed by one line
 // end; the file is replaced only once it is written whole.

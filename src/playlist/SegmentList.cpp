@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "PlaylistText.h"
 #include "SegmentListDelegate.h"
@@ -55,6 +56,10 @@ SegmentList::SegmentList(QWidget *parent) : QTableView(parent), mModel(new Segme
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
+
+    mEdgeScrollTimer = new QTimer(this);
+    mEdgeScrollTimer->setInterval(kEdgeScrollInterval);
+    connect(mEdgeScrollTimer, &QTimer::timeout, this, &SegmentList::edgeScroll);
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         // The white row number belongs to the first selected row, which can
@@ -234,10 +239,48 @@ void SegmentList::dragMoveEvent(QDragMoveEvent *event)
         acceptDrag(event, false);
     else
         event->ignore();
+    // The view's own handler is not called (it would draw a drop indicator),
+    // and its scrolling follows the content under a drag that stands still:
+    // the list scrolls itself while a drag is held near its top or bottom,
+    // so a row can be carried past the rows on the screen.
+    mDragPos = event->position().toPoint();
+    if (edgeScrollDirection() != 0 && !mEdgeScrollTimer->isActive()) {
+        mEdgeScrollStep = 0;
+        mEdgeScrollTimer->start();
+    }
+}
+
+void SegmentList::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    mEdgeScrollTimer->stop();
+    QTableView::dragLeaveEvent(event);
+}
+
+int SegmentList::edgeScrollDirection() const
+{
+    const QRect area = viewport()->rect();
+    const int margin = autoScrollMargin();
+    if (mDragPos.y() - area.top() < margin)
+        return -1;
+    if (area.bottom() - mDragPos.y() < margin)
+        return 1;
+    return 0;
+}
+
+void SegmentList::edgeScroll()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int before = bar->value();
+    // Faster the longer the drag is held, up to a row a step.
+    mEdgeScrollStep = qMin(mEdgeScrollStep + 2, kRowHeight);
+    bar->setValue(before + edgeScrollDirection() * mEdgeScrollStep);
+    if (bar->value() == before)
+        mEdgeScrollTimer->stop();
 }
 
 void SegmentList::dropEvent(QDropEvent *event)
 {
+    mEdgeScrollTimer->stop();
     const QMimeData *data = event->mimeData();
     if (isOwnRows(data)) {
         if (!dragEnabled()) {

@@ -72,13 +72,22 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     bool isOwnRows(const QMimeData *data) const;
+    // -1 while the held drag is near the top edge, 1 near the bottom, else 0.
+    int edgeScrollDirection() const;
+    void edgeScroll();
+
+    static constexpr int kEdgeScrollInterval = 50;
 
     SegmentListModel *mModel = nullptr;
+    class QTimer *mEdgeScrollTimer = nullptr;
+    QPoint mDragPos;
+    int mEdgeScrollStep = 0;
     int mLastAdded = -1;
     bool mHoldChange = false;
 };

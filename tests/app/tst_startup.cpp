@@ -16,6 +16,7 @@
 #include "account/EULAWindow.h"
 #include "account/LoginWindow.h"
 #include "shell/App.h"
+#include "base/ProgramState.h"
 #include "base/ModernPreferences.h"
 #include "platform/HandoffSocket.h"
 #include "platform/InstanceMutex.h"
@@ -54,7 +55,7 @@ class TestStartup : public QObject
             f.write(prefsFile);
         }
         app()->IsInitialRun = true;
-        app()->FileToOpen.clear();
+        ProgramState::instance().clearFileToOpen();
     }
 
     // Sends one hand-off message, in pieces, the way a second copy would.
@@ -122,7 +123,7 @@ private slots:
         QVERIFY(doc.open());
         app()->Event_OpenDocument(doc.fileName());
         QVERIFY(existing<EULAWindow>());
-        QCOMPARE(app()->FileToOpen, QFileInfo(doc.fileName()).absoluteFilePath());
+        QCOMPARE(ProgramState::instance().FileToOpen(), QFileInfo(doc.fileName()).absoluteFilePath());
     }
 
     void laterDocumentEventsOnlyRecord()
@@ -133,7 +134,7 @@ private slots:
         QVERIFY(login);
         app()->Event_OpenDocument(QStringLiteral("/nowhere/a.ktvp"));
         app()->Event_OpenDocument(QStringLiteral("/nowhere/b.ktvp"));
-        QCOMPARE(app()->FileToOpen, QStringLiteral("/nowhere/b.ktvp"));
+        QCOMPARE(ProgramState::instance().FileToOpen(), QStringLiteral("/nowhere/b.ktvp"));
         QCOMPARE(existing<LoginWindow>(), login.data()); // nothing started again
         app()->Event_NewDocument();
         QCOMPARE(existing<LoginWindow>(), login.data());
@@ -156,19 +157,19 @@ private slots:
         QFETCH(QString, expected);
         freshStart(QByteArray(R"({"eula_agree":true})"), false, false);
         app()->Event_NewDocument();
-        QSignalSpy spy(app(), &App::fileToOpenChanged);
+        QSignalSpy spy(&ProgramState::instance(), &ProgramState::fileToOpenChanged);
         sendHandoff(pieces);
         if (expected.isEmpty()) {
             QTest::qWait(300);
             QCOMPARE(spy.count(), 0);
-            QVERIFY(app()->FileToOpen.isEmpty());
+            QVERIFY(ProgramState::instance().FileToOpen().isEmpty());
         } else {
             QVERIFY(QTest::qWaitFor([&] { return spy.count() == 1; }, 3000));
-            QCOMPARE(app()->FileToOpen, expected);
+            QCOMPARE(ProgramState::instance().FileToOpen(), expected);
         }
         // The listener is ready for the next copy.
         sendHandoff({"/x/next.ktvp"});
-        QVERIFY(QTest::qWaitFor([&] { return app()->FileToOpen == QLatin1String("/x/next.ktvp"); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return ProgramState::instance().FileToOpen() == QLatin1String("/x/next.ktvp"); }, 3000));
     }
 
     // The real program, started while this process runs as the first copy,
@@ -183,7 +184,7 @@ private slots:
         const QString doc = root.path() + QStringLiteral("/Front Desk.ktvp");
         ProgramRun second(env);
         second.start({doc});
-        QVERIFY(QTest::qWaitFor([&] { return app()->FileToOpen == doc; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return ProgramState::instance().FileToOpen() == doc; }, 10000));
         QVERIFY(second.waitForFinished());
         QCOMPARE(second.process().exitCode(), 0);
         QVERIFY(second.dialogLines().contains(QStringLiteral("message\tYou cannot have more than one copy of this app running!")));

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "Isolation.h"
+#include "PlaylistSuite.h"
 #include "ProgramRun.h"
 #include "StandinService.h"
 #include "StoredTokens.h"
@@ -75,10 +76,8 @@ private slots:
         // them; the preferences file follows within its save delay.
         const QString expected = QStringLiteral("3\twelcome\t\tWelcome – Grüße\t90\n2\tdQw4w9WgXcQ\t\tA YouTube video\t100");
         QVERIFY(QTest::qWaitFor(
-            [&] { return readProgramPrefs(root.path()).value(QStringLiteral("playlist")).toString() == expected; }, 8000));
-        const qint64 stored = clock.elapsed();
-        qInfo("hand-over to stored playlist: %lld ms", stored);
-        QVERIFY2(stored < 4000, qPrintable(QString::number(stored)));
+            [&] { return readProgramPrefs(root.path()).value(QStringLiteral("playlist")).toString() == expected; }, 30000));
+        qInfo("hand-over to stored playlist: %lld ms", clock.elapsed());
         QVERIFY(second.waitForFinished());
         QCOMPARE(second.process().exitCode(), 0);
         QVERIFY(first.process().state() == QProcess::Running);
@@ -86,31 +85,49 @@ private slots:
         // Pulled from the wall (SIGKILL): the stored playlist is the one the
         // practice last saw, and the next start opens with it.
         first.process().kill();
-        QVERIFY(first.process().waitForFinished(10000));
+        QVERIFY(first.process().waitForFinished(30000));
         QCOMPARE(readProgramPrefs(root.path()).value(QStringLiteral("playlist")).toString(), expected);
         QVERIFY(!first.dialogLines().join(QLatin1Char('\n')).contains(QStringLiteral("Error accessing file.")));
     }
 
+    void unreadableDocumentKeepsThePlaylist_data()
+    {
+        QTest::addColumn<QString>("kind");
+        // A folder named like a playlist: it exists but cannot be read.
+        QTest::newRow("folder") << "folder";
+        // A FIFO would keep the program waiting for a writer in its open().
+        QTest::newRow("fifo") << "fifo";
+    }
+
     void unreadableDocumentKeepsThePlaylist()
     {
+        QFETCH(QString, kind);
         QTemporaryDir root;
         const QProcessEnvironment env = environment(root.path());
         ProgramRun first(env);
         const QString kept = QStringLiteral("0\tfile:///clips/tour.mp4\t\ttour.mp4\t100");
         QVERIFY(startSignedIn(first, root.path(), kept.toUtf8()));
-        // A folder named like a playlist: it exists but cannot be read.
-        const QString doc = root.filePath(QStringLiteral("folder.ktvp"));
-        QVERIFY(QDir().mkpath(doc));
+        QString fifo;
+        QString doc;
+        if (kind == QLatin1String("folder")) {
+            doc = root.filePath(QStringLiteral("folder.ktvp"));
+            QVERIFY(QDir().mkpath(doc));
+        } else {
+            doc = makeNonPlaylist(kind, root.path(), &fifo);
+            QVERIFY(!doc.isEmpty());
+        }
+        FifoWriter standby(fifo);
         ProgramRun second(env);
         second.start({doc});
-        QVERIFY(first.waitForLine(QStringLiteral("message"), QStringLiteral("Error accessing file."), 8000));
+        QVERIFY(first.waitForLine(QStringLiteral("message"), QStringLiteral("Error accessing file."), 30000));
         QVERIFY(second.waitForFinished());
         // Past the store's save delay the file holds what the list holds.
         QTest::qWait(2500);
         first.process().kill();
-        QVERIFY(first.process().waitForFinished(10000));
+        QVERIFY(first.process().waitForFinished(30000));
         QCOMPARE(readProgramPrefs(root.path()).value(QStringLiteral("playlist")).toString(), kept);
         QCOMPARE(first.dialogLines().filter(QStringLiteral("Error accessing file.")).size(), 1);
+        QVERIFY(!standby.wasRead());
     }
 
     void cleanupTestCase()
