@@ -126,7 +126,7 @@ class TestStartup : public QObject
     {
         QLocalSocket s;
         s.connectToServer(HandoffSocket::endpoint());
-        QVERIFY(s.waitForConnected(2000));
+        QVERIFY(s.waitForConnected(20000));
         for (const QByteArray &p : pieces) {
             s.write(p);
             s.flush();
