@@ -15,9 +15,9 @@ int main(int argc, char *argv[])
     MainMenuBar::instance();
     application.ApplicationAddMenuHandlers();
 
-    QString missing;
-    if (!Settings::load(&missing)) {
-        Dialogs::instance().message(nullptr, QStringLiteral("KestrovaTV cannot start: the setting %1 is missing.").arg(missing));
+    QString problem;
+    if (!Settings::load(&problem)) {
+        Dialogs::instance().message(nullptr, QStringLiteral("KestrovaTV cannot start: %1.").arg(problem));
         return 1;
     }
     return application.run();

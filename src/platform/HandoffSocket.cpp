@@ -3,12 +3,11 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QTimer>
 
 #include "SystemLog.h"
 
 #ifndef _WIN32
-#include <unistd.h>
+#include "RuntimeFolder.h"
 #endif
 
 QString HandoffSocket::endpoint()
@@ -17,13 +16,25 @@ QString HandoffSocket::endpoint()
     // A named pipe; QLocalServer limits it to this user.
     return QStringLiteral("KestrovaTV-handoff-%1").arg(qEnvironmentVariable("USERNAME"));
 #else
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("KestrovaTV-%1.handoff").arg(getuid()));
+    const QString folder = RuntimeFolder::path();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/KestrovaTV.handoff");
 #endif
 }
 
 HandoffListener::HandoffListener(const QString &endpoint, QObject *parent)
     : QObject(parent), mEndpoint(endpoint)
 {
+    mWatch.setInterval(kRetryPauseMs);
+    connect(&mWatch, &QTimer::timeout, this, [this] {
+        if (isListening())
+            return;
+        if (mListened) {
+            // Qt's server closes itself when an accept fails (too many open
+            // files) and says nothing.
+            SystemLog::write(1002, QStringLiteral("Stopped listening for documents: %1").arg(mServer->errorString()));
+        }
+        listen();
+    });
 }
 
 HandoffListener::~HandoffListener()
@@ -36,45 +47,67 @@ bool HandoffListener::isListening() const { return mServer && mServer->isListeni
 
 void HandoffListener::listen()
 {
-    mRetryScheduled = false;
     if (!mServer) {
         mServer = new QLocalServer(this);
         mServer->setSocketOptions(QLocalServer::UserAccessOption);
         connect(mServer, &QLocalServer::newConnection, this, &HandoffListener::acceptPending);
     }
+    mWatch.start();
     if (mServer->isListening())
         return;
     ++mAttempts;
     // Only the copy that holds the instance mutex listens, so an endpoint
     // left behind by a copy that died can be removed safely.
     QLocalServer::removeServer(mEndpoint);
-    if (!mServer->listen(mEndpoint)) {
+    const bool failedBefore = mAttempts > 1 && !mListened;
+    mListened = mServer->listen(mEndpoint);
+    if (!mListened && !failedBefore) // once per run of failures, not at every retry
         SystemLog::write(1002, QStringLiteral("Could not listen for documents: %1").arg(mServer->errorString()));
-        mRetryScheduled = true;
-        QTimer::singleShot(kRetryPauseMs, this, &HandoffListener::listen);
-    }
 }
 
 void HandoffListener::acceptPending()
 {
     while (QLocalSocket *socket = mServer->nextPendingConnection()) {
+        makeRoom();
         mBuffers.insert(socket, QByteArray());
+        mByActivity.append(socket);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             auto it = mBuffers.find(socket);
             if (it == mBuffers.end())
                 return;
             it->append(socket->readAll());
-            if (it->size() > kMaxMessageBytes) {
-                // No path is this long: drop the connection and what it sent.
-                mBuffers.erase(it);
-                socket->abort();
-                socket->deleteLater();
-            }
+            mByActivity.removeOne(socket);
+            mByActivity.append(socket);
+            if (it->size() > kMaxMessageBytes)
+                drop(socket); // no path is this long
         });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { finishConnection(socket); });
         if (socket->state() == QLocalSocket::UnconnectedState)
             finishConnection(socket);
     }
+}
+
+void HandoffListener::makeRoom()
+{
+    while (mByActivity.size() >= kMaxConnections) {
+        QLocalSocket *victim = mByActivity.first();
+        for (QLocalSocket *s : std::as_const(mByActivity)) {
+            if (mBuffers.value(s).isEmpty()) {
+                victim = s;
+                break;
+            }
+        }
+        drop(victim);
+    }
+}
+
+void HandoffListener::drop(QLocalSocket *socket)
+{
+    mBuffers.remove(socket);
+    mByActivity.removeOne(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void HandoffListener::finishConnection(QLocalSocket *socket)
@@ -84,6 +117,7 @@ void HandoffListener::finishConnection(QLocalSocket *socket)
         return;
     QByteArray message = *it + socket->readAll();
     mBuffers.erase(it);
+    mByActivity.removeOne(socket);
     socket->deleteLater();
     if (!message.isEmpty() && message.size() <= kMaxMessageBytes)
         emit messageReceived(message);
@@ -104,6 +138,11 @@ HandoffSender::~HandoffSender()
 bool HandoffSender::send(const QString &endpoint, const QByteArray &message)
 {
     delete mSocket;
+    mSocket = nullptr;
+    if (endpoint.isEmpty()) {
+        SystemLog::write(1002, QStringLiteral("Could not hand the document over: no endpoint"));
+        return false;
+    }
     mSocket = new QLocalSocket(this);
     mSocket->connectToServer(endpoint);
     if (!mSocket->waitForConnected(1000)) {

@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class QLocalServer;
 class QLocalSocket;
@@ -13,13 +15,18 @@ class QLocalSocket;
 // running copy: one message per connection, the raw bytes of the path, ended
 // by the sender closing its connection.
 namespace HandoffSocket {
-// The endpoint every copy of this user builds: a fixed name in the temp folder.
+// The endpoint every copy of this user builds: a fixed name in the user's
+// runtime folder (RuntimeFolder.h). Empty when there is no such folder.
 QString endpoint();
 } // namespace HandoffSocket
 
 // The running copy's side. Accepts connections of the current user only,
 // reads each one until its sender disconnects and then delivers the message.
-// After a failed listen it waits a moment and listens again.
+// It keeps listening for its whole life: a listen that fails, and a server
+// that stops listening after an error (an accept that failed), are retried
+// after a short pause. At most kMaxConnections connections stay open; a new
+// one makes room by dropping the oldest that has sent nothing (else the one
+// that has been quiet longest).
 class HandoffListener : public QObject
 {
     Q_OBJECT
@@ -30,7 +37,10 @@ public:
     bool isListening() const;
     // How often listen() has tried so far (a failed listen retries after a pause).
     int listenAttempts() const { return mAttempts; }
+    // Connections accepted and not yet finished or dropped.
+    int openConnections() const { return int(mBuffers.size()); }
     static constexpr int kRetryPauseMs = 500;
+    static constexpr int kMaxConnections = 16;
 
 signals:
     void messageReceived(const QByteArray &message);
@@ -38,12 +48,17 @@ signals:
 private:
     void acceptPending();
     void finishConnection(QLocalSocket *socket);
+    // Forgets a connection without delivering what it sent.
+    void drop(QLocalSocket *socket);
+    void makeRoom();
     static constexpr int kMaxMessageBytes = 64 * 1024;
     QHash<QLocalSocket *, QByteArray> mBuffers;
+    QList<QLocalSocket *> mByActivity; // open connections, the longest quiet first
     QString mEndpoint;
     QLocalServer *mServer = nullptr;
-    bool mRetryScheduled = false;
+    QTimer mWatch; // listens again whenever the server is not listening
     int mAttempts = 0;
+    bool mListened = false; // the last listen() succeeded
 };
 
 // The second copy's side: connects, writes the message, flushes and keeps the

@@ -43,7 +43,10 @@ QNetworkAccessManager *Http::manager()
     static QNetworkAccessManager *nam = nullptr;
     if (!nam) {
         nam = new QNetworkAccessManager();
-        nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // A redirect is followed only on the same scheme, host and port: the
+        // service's secrets (bearer token, client secret, refresh token) never
+        // go anywhere else. A redirect elsewhere ends the request as failed.
+        nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     }
     return nam;
 }
@@ -73,6 +76,7 @@ HttpRequest *HttpRequest::send(QObject *owner, const QByteArray &method, const Q
     auto *request = new HttpRequest(owner);
     QNetworkRequest req(url);
     req.setSslConfiguration(tls());
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // The manager has no cache, so nothing is ever served from one; asking for
     // AlwaysNetwork would only add Cache-Control and Pragma headers.
@@ -99,6 +103,42 @@ HttpRequest *HttpRequest::send(QObject *owner, const QByteArray &method, const Q
     return request;
 }
 
+namespace {
+// The errors Qt derives from an answer's HTTP status (400 and up). It reports
+// them once the whole answer has arrived, so the answer stands; every other
+// error means the transfer itself failed, whatever part of a body came.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ProtocolInvalidOperationError: // 400
+    case QNetworkReply::AuthenticationRequiredError: // 401
+    case QNetworkReply::ContentAccessDenied: // 403
+    case QNetworkReply::ContentNotFoundError: // 404
+    case QNetworkReply::ContentOperationNotPermittedError: // 405
+    case QNetworkReply::ContentConflictError: // 409
+    case QNetworkReply::ContentGoneError: // 410
+    case QNetworkReply::UnknownContentError: // other 4xx
+    case QNetworkReply::InternalServerError: // 500
+    case QNetworkReply::OperationNotImplementedError: // 501
+    case QNetworkReply::ServiceUnavailableError: // 503
+    case QNetworkReply::UnknownServerError: // other 5xx
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString redirectReason(QNetworkReply *reply)
+{
+    const QUrl from = reply->request().url();
+    const QUrl to = from.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+    return QStringLiteral("The server %1 redirected the request to %2, which was not followed: requests "
+                          "stay with the server they were made to")
+        .arg(from.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString(),
+             to.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString());
+}
+} // namespace
+
 void HttpRequest::finish()
 {
     QNetworkReply *reply = mReply;
@@ -106,13 +146,16 @@ void HttpRequest::finish()
         return;
     mReply = nullptr;
     reply->deleteLater();
-    QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && !mTimedOut) {
-        QByteArray data = reply->readAll();
-        emit answered(status.toInt(), data);
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (mTimedOut) {
+        emit failed(QStringLiteral("The request timed out"));
+    } else if (error == QNetworkReply::InsecureRedirectError) {
+        emit failed(redirectReason(reply));
+    } else if (status.isValid() && (error == QNetworkReply::NoError || (status.toInt() >= 400 && isStatusError(error)))) {
+        emit answered(status.toInt(), reply->readAll());
     } else {
-        QString reason = mTimedOut ? QStringLiteral("The request timed out") : reply->errorString();
-        emit failed(reason);
+        emit failed(reply->errorString());
     }
     deleteLater();
 }

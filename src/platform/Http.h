@@ -14,7 +14,10 @@ class QSslConfiguration;
 // One HTTP request with its answer. The request is a child of its owner:
 // when the owner goes away the request is aborted and nothing is delivered.
 // Certificate validation is always on; KESTROVATV_EXTRA_CA_FILE may name a PEM
-// file of extra trust anchors, added to the system's.
+// file of extra trust anchors, added to the system's. Redirects are followed
+// only to the same scheme, host and port; one that leads elsewhere fails the
+// request. An answer is delivered only when it arrived whole: a transfer
+// that broke off fails, whatever part of the body had come.
 class HttpRequest : public QObject
 {
     Q_OBJECT
@@ -39,9 +42,10 @@ public:
     ~HttpRequest() override;
 
 signals:
-    // An answer arrived (any status): the status and the whole body.
+    // A whole answer arrived (any status): the status and the body.
     void answered(int status, const QByteArray &body);
-    // No answer: network error, TLS failure or time-out.
+    // No whole answer: network error, TLS failure, a transfer cut off, a
+    // redirect to another server, or the time-out.
     void failed(const QString &reason);
 
 private:

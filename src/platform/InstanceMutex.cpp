@@ -36,4 +36,9 @@ void InstanceMutex::unlock()
 }
 
 bool InstanceMutex::isLocked() const { return d->depth > 0; }
+
+QString InstanceMutex::problem() const
+{
+    return d->handle ? QString() : QStringLiteral("the lock that keeps it to one copy cannot be made");
+}
 #endif

@@ -89,7 +89,12 @@ void App::requestQuit()
 void App::Event_Open()
 {
     mMutex = std::make_unique<InstanceMutex>(QStringLiteral("KestrovaTV"));
-    if (!mMutex->tryLock()) {
+    if (!mMutex->problem().isEmpty()) {
+        // Without its private lock folder the program cannot keep to one copy
+        // nor hand a document over safely: it does not start.
+        Dialogs::instance().message(nullptr, QStringLiteral("KestrovaTV cannot start: %1.").arg(mMutex->problem()));
+        requestQuit();
+    } else if (!mMutex->tryLock()) {
         Dialogs::instance().message(nullptr, QStringLiteral("You cannot have more than one copy of this app running!"));
         requestQuit();
     }

@@ -1,11 +1,16 @@
 // Start-up inside one process: which first window opens, the document
-// hand-off listener, the instance lock and the quit at Close.
+// hand-off listener, the instance lock and its folder, and the quit at Close;
+// with the real program as a second copy.
 #include <QFile>
 #include <QJsonDocument>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +25,67 @@
 #include "base/ModernPreferences.h"
 #include "platform/HandoffSocket.h"
 #include "platform/InstanceMutex.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/SecretStore.h"
 #include "platform/Shared.h"
+
+namespace {
+constexpr uid_t kSomeoneElse = 65534; // "nobody"
+
+// Gives a file to another user where this test may (it runs as root in CI);
+// elsewhere the file stays this user's, which changes nothing for the program.
+void giveAway(const QString &path)
+{
+    if (::geteuid() == 0)
+        QCOMPARE(::lchown(QFile::encodeName(path).constData(), kSomeoneElse, kSomeoneElse), 0);
+}
+
+// What another user of a shared temp folder could have put at the names the
+// lock and the endpoint used to have there: a held lock and a listener.
+class OldPlaceTaken
+{
+public:
+    explicit OldPlaceTaken(const QString &tempFolder)
+        : mLock(QStringLiteral("%1/KestrovaTV-%2.lock").arg(tempFolder).arg(::getuid()))
+    {
+        QDir().mkpath(tempFolder);
+        QVERIFY(mLock.tryLock(0));
+        const QString endpoint = QStringLiteral("%1/KestrovaTV-%2.handoff").arg(tempFolder).arg(::getuid());
+        QVERIFY(mServer.listen(endpoint));
+        QObject::connect(&mServer, &QLocalServer::newConnection, [this] { ++mConnections; });
+        giveAway(mLock.fileName());
+        giveAway(endpoint);
+    }
+    int connections() const { return mConnections + (mServer.hasPendingConnections() ? 1 : 0); }
+
+private:
+    QLockFile mLock;
+    QLocalServer mServer;
+    int mConnections = 0;
+};
+
+bool hasLine(const ProgramRun &run, const QString &prefix)
+{
+    for (const QString &line : run.dialogLines()) {
+        if (line.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+// Waits (bounded) until the real program has taken its lock and opened its
+// first window.
+bool waitForFirstWindow(ProgramRun &run)
+{
+    return QTest::qWaitFor([&] { return hasLine(run, QStringLiteral("window\t")); }, 20000);
+}
+
+// A socket's path has room for about 100 bytes, less than the nested test
+// folders leave once the program's cache folder is appended.
+QString shortRoot() { return QStringLiteral("/tmp/ktv-XXXXXX"); }
+
+int openFileCount() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); }
+} // namespace
 
 class TestStartup : public QObject
 {
@@ -63,7 +127,7 @@ class TestStartup : public QObject
     {
         QLocalSocket s;
         s.connectToServer(HandoffSocket::endpoint());
-        QVERIFY(s.waitForConnected(2000));
+        QVERIFY(s.waitForConnected(20000));
         for (const QByteArray &p : pieces) {
             s.write(p);
             s.flush();
@@ -157,37 +221,47 @@ private slots:
         QFETCH(QString, expected);
         freshStart(QByteArray(R"({"eula_agree":true})"), false, false);
         app()->Event_NewDocument();
-        QSignalSpy spy(&ProgramState::instance(), &ProgramState::fileToOpenChanged);
+        QStringList recorded;
+        QMetaObject::Connection c = connect(&ProgramState::instance(), &ProgramState::fileToOpenChanged, this, [&] { recorded << ProgramState::instance().FileToOpen(); });
         sendHandoff(pieces);
-        if (expected.isEmpty()) {
-            QTest::qWait(300);
-            QCOMPARE(spy.count(), 0);
-            QVERIFY(ProgramState::instance().FileToOpen().isEmpty());
-        } else {
-            QVERIFY(QTest::qWaitFor([&] { return spy.count() == 1; }, 3000));
-            QCOMPARE(ProgramState::instance().FileToOpen(), expected);
-        }
-        // The listener is ready for the next copy.
+        // The listener is ready for the next copy; its message comes second.
         sendHandoff({"/x/next.ktvp"});
-        QVERIFY(QTest::qWaitFor([&] { return ProgramState::instance().FileToOpen() == QLatin1String("/x/next.ktvp"); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] {
+            return ProgramState::instance().FileToOpen() == QLatin1String("/x/next.ktvp") && app()->listener()->openConnections() == 0;
+        }, 20000));
+        disconnect(c);
+        const QStringList inOrder = expected.isEmpty() ? QStringList{"/x/next.ktvp"} : QStringList{expected, "/x/next.ktvp"};
+        QCOMPARE(recorded, inOrder);
+    }
+
+    // An environment for the real program as this user's second copy: the
+    // same runtime folder, but a temp folder of its own.
+    QProcessEnvironment secondCopyEnvironment(const QString &root)
+    {
+        QProcessEnvironment env = programEnvironment(root);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        return env;
     }
 
     // The real program, started while this process runs as the first copy,
-    // refuses to start and hands its document over.
+    // refuses to start and hands its document over, although its temp folder
+    // differs and someone else holds the old names in that folder.
     void realSecondCopyHandsItsDocumentOver()
     {
         freshStart(QByteArray(R"({"eula_agree":true})"), false, false);
         app()->Event_NewDocument();
         QTemporaryDir root;
-        QProcessEnvironment env = programEnvironment(root.path());
-        env.insert(QStringLiteral("TMPDIR"), QDir::tempPath()); // the same lock and endpoint as this copy
+        QProcessEnvironment env = secondCopyEnvironment(root.path());
+        QVERIFY(env.value(QStringLiteral("TMPDIR")) != QDir::tempPath());
+        OldPlaceTaken oldPlace(env.value(QStringLiteral("TMPDIR")));
         const QString doc = root.path() + QStringLiteral("/Front Desk.ktvp");
         ProgramRun second(env);
         second.start({doc});
-        QVERIFY(QTest::qWaitFor([&] { return ProgramState::instance().FileToOpen() == doc; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return ProgramState::instance().FileToOpen() == doc; }, 20000));
         QVERIFY(second.waitForFinished());
         QCOMPARE(second.process().exitCode(), 0);
         QVERIFY(second.dialogLines().contains(QStringLiteral("message\tYou cannot have more than one copy of this app running!")));
+        QCOMPARE(oldPlace.connections(), 0);
     }
 
     // A second copy that cannot reach the running copy gives up: it never
@@ -197,22 +271,287 @@ private slots:
         delete app()->listener();
         QVERIFY(!QFile::exists(HandoffSocket::endpoint()) || !app()->listener());
         QTemporaryDir root;
-        QProcessEnvironment env = programEnvironment(root.path());
-        env.insert(QStringLiteral("TMPDIR"), QDir::tempPath());
-        ProgramRun second(env);
+        ProgramRun second(secondCopyEnvironment(root.path()));
         second.start({root.path() + QStringLiteral("/a.ktvp")});
         bool everListened = false;
-        while (second.process().state() == QProcess::Running) {
+        QVERIFY(QTest::qWaitFor([&] {
             QLocalSocket probe;
             probe.connectToServer(HandoffSocket::endpoint());
             if (probe.waitForConnected(50)) {
                 everListened = true;
                 probe.abort();
             }
-            QTest::qWait(50);
-        }
+            return second.process().state() == QProcess::NotRunning;
+        }, 20000));
         QVERIFY(!everListened);
         QCOMPARE(second.process().exitCode(), 0);
+        QVERIFY(second.dialogLines().contains(QStringLiteral("message\tYou cannot have more than one copy of this app running!")));
+    }
+
+    // Two real copies of one user with different temp folders: the second is
+    // refused, wherever the lock lives, and what someone else left at the old
+    // names in either temp folder neither blocks the first nor reaches it.
+    void copiesWithDifferentTempFoldersShareOneLock_data()
+    {
+        QTest::addColumn<QString>("runtime"); // "own": the environment's, "": unset, else a folder made with mode 0755
+        QTest::addColumn<QString>("lockFolder"); // under the root
+        QTest::newRow("runtime folder") << "own" << "/run";
+        QTest::newRow("no runtime folder") << "" << "/home/.cache/KestrovaTV/runtime";
+        QTest::newRow("runtime folder open to others") << "/open" << "/home/.cache/KestrovaTV/runtime";
+    }
+
+    void copiesWithDifferentTempFoldersShareOneLock()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(QString, lockFolder);
+        QTemporaryDir root(shortRoot());
+        QProcessEnvironment env = programEnvironment(root.path());
+        if (runtime.isEmpty()) {
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        } else if (runtime != QLatin1String("own")) {
+            QVERIFY(QDir().mkpath(root.path() + runtime));
+            QVERIFY(QFile::setPermissions(root.path() + runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                                     QFile::ReadGroup | QFile::ExeGroup |
+                                                                     QFile::ReadOther | QFile::ExeOther));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path() + runtime);
+        }
+        QProcessEnvironment otherTemp = env;
+        otherTemp.insert(QStringLiteral("TMPDIR"), root.path() + QStringLiteral("/tmp2"));
+        otherTemp.insert(QStringLiteral("KESTROVATV_DIALOG_LOG"), root.path() + QStringLiteral("/second.log"));
+        OldPlaceTaken oldPlace(env.value(QStringLiteral("TMPDIR")));
+        OldPlaceTaken oldPlace2(otherTemp.value(QStringLiteral("TMPDIR")));
+
+        ProgramRun first(env);
+        first.start({root.path() + QStringLiteral("/a.ktvp")});
+        QVERIFY(waitForFirstWindow(first));
+        QVERIFY(!hasLine(first, QStringLiteral("message\t")));
+        QVERIFY(QFile::exists(root.path() + lockFolder + QStringLiteral("/KestrovaTV.lock")));
+        QVERIFY(RuntimeFolder::isPrivate(root.path() + lockFolder));
+        if (runtime.startsWith(QLatin1Char('/')))
+            QVERIFY(QDir(root.path() + runtime).isEmpty());
+
+        ProgramRun second(otherTemp);
+        second.start({root.path() + QStringLiteral("/b.ktvp")});
+        QVERIFY(second.waitForFinished());
+        QCOMPARE(second.process().exitCode(), 0);
+        QCOMPARE(second.dialogLines(), QStringList{QStringLiteral("message\tYou cannot have more than one copy of this app running!")});
+        QCOMPARE(first.process().state(), QProcess::Running);
+        QCOMPARE(oldPlace.connections() + oldPlace2.connections(), 0);
+    }
+
+    // Where neither the runtime folder nor the program's own folder is
+    // private to the user, the real program does not start: no lock, no
+    // window, a message that names the folder and why.
+    void programRefusesAFolderOthersCanReach_data()
+    {
+        QTest::addColumn<bool>("otherOwner");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("open to others") << false << 0755 << "its mode is 0755, not 0700";
+        QTest::newRow("group may write") << false << 0770 << "its mode is 0770, not 0700";
+        QTest::newRow("someone else's") << true << 0700 << "it belongs to user 65534";
+    }
+
+    void programRefusesAFolderOthersCanReach()
+    {
+        QFETCH(bool, otherOwner);
+        QFETCH(int, mode);
+        QFETCH(QString, why);
+        if (otherOwner && ::geteuid() != 0)
+            QSKIP("making a folder of another user needs root");
+        QTemporaryDir root(shortRoot());
+        QProcessEnvironment env = programEnvironment(root.path());
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        const QString folder = root.path() + QStringLiteral("/home/.cache/KestrovaTV/runtime");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+        if (otherOwner)
+            giveAway(folder);
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForFinished());
+        QCOMPARE(run.process().exitCode(), 0);
+        const QStringList lines = run.dialogLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("message\tKestrovaTV cannot start: the folder %1 ").arg(folder)) &&
+                     lines.first().contains(why),
+                 qPrintable(lines.first()));
+        QVERIFY(QDir(folder).isEmpty());
+        QVERIFY(!QFile::exists(programPrefsFile(root.path())));
+    }
+
+    // Which folder holds the lock and the endpoint.
+    void runtimeFolderChoice_data()
+    {
+        QTest::addColumn<QString>("xdg"); // under the test folder; "-" unset
+        QTest::addColumn<int>("xdgMode"); // 0: a plain file there, -1: nothing there
+        QTest::addColumn<bool>("xdgOtherOwner");
+        QTest::addColumn<bool>("usesXdg");
+        QTest::newRow("private") << "run" << 0700 << false << true;
+        QTest::newRow("unset") << "-" << -1 << false << false;
+        QTest::newRow("relative") << "relative" << 0700 << false << false;
+        QTest::newRow("missing") << "run" << -1 << false << false;
+        QTest::newRow("a file") << "run" << 0 << false << false;
+        QTest::newRow("readable by others") << "run" << 0755 << false << false;
+        QTest::newRow("others may enter") << "run" << 0711 << false << false;
+        QTest::newRow("not writable") << "run" << 0500 << false << false;
+        QTest::newRow("someone else's") << "run" << 0700 << true << false;
+    }
+
+    void runtimeFolderChoice()
+    {
+        QFETCH(QString, xdg);
+        QFETCH(int, xdgMode);
+        QFETCH(bool, xdgOtherOwner);
+        QFETCH(bool, usesXdg);
+        if (xdgOtherOwner && ::geteuid() != 0)
+            QSKIP("making a folder of another user needs root");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(xdg);
+        if (xdgMode > 0) {
+            QVERIFY(QDir().mkpath(path));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(xdgMode)), 0);
+        } else if (xdgMode == 0) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        if (xdgOtherOwner)
+            giveAway(path);
+        const QByteArray oldXdg = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+        if (xdg == QLatin1String("-"))
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(xdg == QLatin1String("relative") ? xdg : path));
+        QString problem;
+        const QString chosen = RuntimeFolder::path(&problem);
+        const QString endpoint = HandoffSocket::endpoint();
+        InstanceMutex lock(QStringLiteral("KestrovaTV-choice"));
+        const bool locked = lock.tryLock();
+        lock.unlock();
+        qputenv("XDG_RUNTIME_DIR", oldXdg);
+        qputenv("XDG_CACHE_HOME", oldCache);
+
+        const QString expected = usesXdg ? path : dir.filePath(QStringLiteral("cache/KestrovaTV/runtime"));
+        QCOMPARE(chosen, expected);
+        QVERIFY(problem.isEmpty());
+        QVERIFY(RuntimeFolder::isPrivate(chosen));
+        QCOMPARE(endpoint, expected + QStringLiteral("/KestrovaTV.handoff"));
+        QVERIFY(locked);
+    }
+
+    // The program's own folder is checked before each use, never widened or
+    // taken over: one that others can reach gives no folder and a reason, and
+    // the lock can then never be taken.
+    void fallbackFolderOthersCanReachIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("cache/KestrovaTV/runtime"));
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0750), 0);
+        const QByteArray oldXdg = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+        QString problem;
+        const QString chosen = RuntimeFolder::path(&problem);
+        const QString endpoint = HandoffSocket::endpoint();
+        InstanceMutex lock(QStringLiteral("KestrovaTV-choice"));
+        const bool locked = lock.tryLock();
+        const QString lockProblem = lock.problem();
+        qputenv("XDG_RUNTIME_DIR", oldXdg);
+        qputenv("XDG_CACHE_HOME", oldCache);
+        QVERIFY(chosen.isEmpty());
+        QVERIFY(endpoint.isEmpty());
+        QVERIFY(!locked);
+        QVERIFY2(problem.contains(folder) && problem.contains(QLatin1String("0750")), qPrintable(problem));
+        QCOMPARE(lockProblem, problem);
+        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ExeGroup), QFile::ReadGroup | QFile::ExeGroup);
+        QVERIFY(QDir(folder).isEmpty());
+        HandoffSender sender;
+        QVERIFY(!sender.send(endpoint, "/a.ktvp"));
+    }
+
+    // Idle connections past the cap: the oldest idle ones are dropped, the
+    // number open stays bounded, and a real second copy still hands over.
+    void idleConnectionsDoNotCrowdOutAHandoff()
+    {
+        freshStart(QByteArray(R"({"eula_agree":true})"), false, false);
+        app()->Event_NewDocument();
+        HandoffListener *listener = app()->listener();
+        QVERIFY(listener->isListening());
+        const int extra = 8;
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int i = 0; i < HandoffListener::kMaxConnections + extra; ++i) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(HandoffSocket::endpoint());
+            QVERIFY(idle.back()->waitForConnected(5000));
+        }
+        // They are accepted in the order they came, so the first ones are the oldest.
+        QVERIFY(QTest::qWaitFor([&] {
+            for (int i = 0; i < extra; ++i) {
+                if (idle[i]->state() != QLocalSocket::UnconnectedState)
+                    return false;
+            }
+            return true;
+        }, 20000));
+        for (int i = extra; i < int(idle.size()); ++i)
+            QCOMPARE(idle[i]->state(), QLocalSocket::ConnectedState);
+        QCOMPARE(listener->openConnections(), int(HandoffListener::kMaxConnections));
+
+        QTemporaryDir root;
+        const QString doc = root.path() + QStringLiteral("/Waiting Room.ktvp");
+        ProgramRun second(secondCopyEnvironment(root.path()));
+        second.start({doc});
+        QVERIFY(QTest::qWaitFor([&] { return ProgramState::instance().FileToOpen() == doc; }, 20000));
+        QVERIFY(listener->openConnections() <= HandoffListener::kMaxConnections);
+        QVERIFY(second.waitForFinished());
+    }
+
+    // Past the process's limit of open files an accept fails, and Qt's server
+    // closes for good. The listener listens again, and once files are free
+    // again the next copy's document arrives.
+    void listenerListensAgainAfterAnAcceptError()
+    {
+        freshStart(QByteArray(R"({"eula_agree":true})"), false, false);
+        app()->Event_NewDocument();
+        HandoffListener *listener = app()->listener();
+        QVERIFY(listener->isListening());
+        // Painting a window needs files too (shared memory): none is shown.
+        closeWindows();
+
+        // Connections wait to be accepted while no event is handled; then no
+        // file is left for the accept.
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int i = 0; i < 4; ++i) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(HandoffSocket::endpoint());
+            QVERIFY(idle.back()->waitForConnected(5000));
+        }
+        rlimit old {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &old), 0);
+        rlimit none = old;
+        none.rlim_cur = rlim_t(openFileCount() - 1); // the count saw its own listing too
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        bool stopped = false;
+        for (int i = 0; i < 20 && !stopped; ++i) {
+            QCoreApplication::processEvents();
+            stopped = !listener->isListening();
+        }
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &old), 0);
+        for (auto &s : idle)
+            s->abort();
+        idle.clear();
+        QVERIFY2(stopped, "the flood never made an accept fail");
+
+        QVERIFY(QTest::qWaitFor([&] { return listener->isListening(); }, 20000));
+        QTemporaryDir root;
+        const QString doc = root.path() + QStringLiteral("/After The Flood.ktvp");
+        ProgramRun second(secondCopyEnvironment(root.path()));
+        second.start({doc});
+        QVERIFY(QTest::qWaitFor([&] { return ProgramState::instance().FileToOpen() == doc; }, 20000));
+        QVERIFY(second.waitForFinished());
     }
 
     void endpointBelongsToThisUserOnly()
@@ -220,6 +559,7 @@ private slots:
         freshStart(QByteArray(R"({"eula_agree":true})"), false, false);
         app()->Event_NewDocument();
         QVERIFY(app()->listener()->isListening());
+        QCOMPARE(QFileInfo(HandoffSocket::endpoint()).path(), qEnvironmentVariable("XDG_RUNTIME_DIR"));
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(HandoffSocket::endpoint()).constData(), &st), 0);
         QVERIFY(S_ISSOCK(st.st_mode));

@@ -30,6 +30,8 @@ QString isolateTestProcess()
     setDir("XDG_CONFIG_HOME", root + QStringLiteral("/config"));
     setDir("XDG_CACHE_HOME", root + QStringLiteral("/cache"));
     setDir("TMPDIR", root + QStringLiteral("/tmp"));
+    setDir("XDG_RUNTIME_DIR", root + QStringLiteral("/run"));
+    QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return root;
 }
 
@@ -46,6 +48,8 @@ QProcessEnvironment programEnvironment(const QString &root)
     set("XDG_CONFIG_HOME", QStringLiteral("/home/.config"));
     set("XDG_CACHE_HOME", QStringLiteral("/home/.cache"));
     set("TMPDIR", QStringLiteral("/tmp"));
+    set("XDG_RUNTIME_DIR", QStringLiteral("/run"));
+    QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert(QStringLiteral("KESTROVATV_DIALOG_LOG"), root + QStringLiteral("/dialogs.log"));
     // Until a test points them at its stand-in service, every host is a
     // closed port on this machine: nothing leaves loopback, not even a lookup.
