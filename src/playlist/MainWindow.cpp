@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -164,6 +165,7 @@ MainWindow::~MainWindow()
     // on the way out (a list losing the focus) must not reach the window.
     for (QObject *child : findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
+    mSegmentsList->removeEventFilter(this);
     // The application's menu bar outlives the window, with the application's
     // own bindings; the window's bindings end with it.
     if (QWidget *bar = menuWidget(); bar == MainMenuBar::instance())
@@ -198,8 +200,9 @@ void MainWindow::CreateControls()
     connect(mSegmentsList, &SegmentList::Change, this, &MainWindow::SegmentsList_Change);
     connect(mSegmentsList, &SegmentList::GotFocus, this, &MainWindow::SegmentsList_GotFocus);
     connect(mSegmentsList, &SegmentList::LostFocus, this, &MainWindow::SegmentsList_LostFocus);
-    mSegmentsList->keyDownHandler = [this](int key) { return SegmentsList_KeyDown(key); };
-    mSegmentsList->dropObjectHandler = [this](const QMimeData *data) { SegmentsList_DropObject(data); };
+    // Its keys reach the window first (SegmentsList_KeyDown).
+    mSegmentsList->installEventFilter(this);
+    connect(mSegmentsList, &SegmentList::DropObject, this, &MainWindow::SegmentsList_DropObject);
 
     mPlayButton = new QPushButton(mContent);
     mPlayButton->setObjectName(QStringLiteral("PlayButton"));
@@ -393,6 +396,11 @@ void MainWindow::applyAnchors(QWidget *parent, const QSize &oldSize, const QSize
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == mSegmentsList && event->type() == QEvent::KeyPress &&
+        SegmentsList_KeyDown(static_cast<QKeyEvent *>(event)->key())) {
+        event->accept();
+        return true;
+    }
     if (watched == mContent && event->type() == QEvent::Resize) {
         // The anchored controls keep their distances to the edges they are
         // tied to; then the proportional layout runs.

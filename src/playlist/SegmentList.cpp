@@ -147,15 +147,6 @@ void SegmentList::setText(const QString &text) { mModel->appendRows(PlaylistText
 
 void SegmentList::setReorderAllowed(bool allowed) { setDragEnabled(allowed); }
 
-void SegmentList::keyPressEvent(QKeyEvent *event)
-{
-    if (keyDownHandler && keyDownHandler(event->key())) {
-        event->accept();
-        return;
-    }
-    QTableView::keyPressEvent(event);
-}
-
 void SegmentList::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
@@ -300,8 +291,7 @@ void SegmentList::dropEvent(QDropEvent *event)
     acceptDrag(event, false);
     if (!event->isAccepted())
         return;
-    if (dropObjectHandler)
-        dropObjectHandler(data);
+    emit DropObject(data);
 }
 
 void SegmentList::paintEvent(QPaintEvent *event)

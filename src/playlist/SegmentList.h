@@ -2,7 +2,6 @@
 
 #include <QStringList>
 #include <QTableView>
-#include <functional>
 
 #include "playback/SegmentSource.h"
 
@@ -49,11 +48,6 @@ public:
     void setReorderAllowed(bool allowed);
     bool reorderAllowed() const { return dragEnabled(); }
 
-    // The owner's handlers. KeyDown gets the key and returns true when it
-    // consumed it; DropObject gets what was dropped from outside the list.
-    std::function<bool(int key)> keyDownHandler;
-    std::function<void(const QMimeData *)> dropObjectHandler;
-
     // The drag data of rows of this list (what a drag of them carries).
     QMimeData *rowsMimeData(const QList<int> &rows) const;
     // The row before which a drop at a point of the viewport inserts.
@@ -63,10 +57,11 @@ signals:
     // The selection changed (by the user or the program).
     void Change();
     void GotFocus();
+    // Something from outside the list was dropped on it.
+    void DropObject(const QMimeData *data);
     void LostFocus();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
