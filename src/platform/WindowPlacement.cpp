@@ -1,5 +1,7 @@
 #include "WindowPlacement.h"
 
+#include <cmath>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -46,6 +48,13 @@ QPoint ontoNearestScreen(const QRect &window, const QList<QRect> &screens)
     top = qMin(top, best->top() + best->height() - window.height());
     left = qMax(left, best->left());
     top = qMax(top, best->top());
+    return QPoint(left, top);
+}
+
+QPoint mainWindowOrigin(const QRect &screen, const QSize &window)
+{
+    const int top = screen.top() + int(std::trunc((screen.height() - window.height()) / 2.0));
+    const int left = screen.left() + int(std::trunc((screen.width() - window.width()) / 2.0));
     return QPoint(left, top);
 }
 

@@ -36,6 +36,7 @@
 #include "base/MainMenuBar.h"
 #include "base/ModernPreferences.h"
 #include "base/WindowsLaunchMenu.h"
+#include "platform/AnchorLayout.h"
 #include "platform/Dialogs.h"
 #include "platform/ModeTimer.h"
 #include "platform/Settings.h"
@@ -132,9 +133,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     mContent = content;
     setCentralWidget(mContent);
 
+    // The anchored controls keep their distances to the edges they are tied
+    // to; then the proportional layout runs. The sidebar is stretched with
+    // the window; its own controls are tied to its left and top edges.
+    mAnchors = new AnchorLayout(mContent, QSize(kDesignWidth, kDesignHeight));
     CreateControls();
-    mContent->setProperty("ktvLastSize", QSize(kDesignWidth, kDesignHeight));
-    mContent->installEventFilter(this);
+    connect(mAnchors, &AnchorLayout::laidOut, this, &MainWindow::ResizeLayout);
+    mAnchors->activate();
     resize(kDesignWidth, kDesignHeight + chromeHeight());
 
     // Every change of the rows is stored soon, not only at the next change
@@ -364,34 +369,11 @@ QRect MainWindow::windowRect(const QWidget *control) const
     return QRect(origin, control->size());
 }
 
-void MainWindow::anchor(QWidget *control, Qt::Edges edges) { mAnchors.insert(control, edges); }
-
-void MainWindow::applyAnchors(QWidget *parent, const QSize &oldSize, const QSize &newSize)
+void MainWindow::anchor(QWidget *control, Qt::Edges edges)
 {
-    const int dx = newSize.width() - oldSize.width();
-    const int dy = newSize.height() - oldSize.height();
-    if (dx == 0 && dy == 0)
-        return;
-    for (auto it = mAnchors.cbegin(); it != mAnchors.cend(); ++it) {
-        QWidget *control = it.key();
-        if (control->parentWidget() != parent)
-            continue;
-        const Qt::Edges edges = it.value();
-        QRect r = control->geometry();
-        if (edges.testFlag(Qt::RightEdge)) {
-            if (edges.testFlag(Qt::LeftEdge))
-                r.setWidth(r.width() + dx);
-            else
-                r.moveLeft(r.left() + dx);
-        }
-        if (edges.testFlag(Qt::BottomEdge)) {
-            if (edges.testFlag(Qt::TopEdge))
-                r.setHeight(r.height() + dy);
-            else
-                r.moveTop(r.top() + dy);
-        }
-        control->setGeometry(r);
-    }
+    // Controls inside other controls keep their place in their parent.
+    if (control->parentWidget() == mContent)
+        mAnchors->anchor(control, edges);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -400,17 +382,6 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         SegmentsList_KeyDown(static_cast<QKeyEvent *>(event)->key())) {
         event->accept();
         return true;
-    }
-    if (watched == mContent && event->type() == QEvent::Resize) {
-        // The anchored controls keep their distances to the edges they are
-        // tied to; then the proportional layout runs.
-        const QSize last = mContent->property("ktvLastSize").toSize();
-        const QSize now = mContent->size();
-        mContent->setProperty("ktvLastSize", now);
-        applyAnchors(mContent, last, now);
-        // The sidebar is stretched with the window; its own controls are
-        // tied to its left and top edges and stay.
-        ResizeLayout();
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -435,12 +406,6 @@ void MainWindow::setBounds(int left, int top, int width, int height)
     setGeometry(left, top, width, height + chromeHeight());
 }
 
-QPoint MainWindow::centredOrigin(const QRect &screen, const QSize &window)
-{
-    const int top = screen.top() + truncated((screen.height() - window.height()) / 2.0);
-    const int left = screen.left() + truncated((screen.width() - window.width()) / 2.0);
-    return QPoint(left, top);
-}
 
 void MainWindow::ResizeLayout()
 {
@@ -501,7 +466,7 @@ void MainWindow::restoreGeometry()
         applied = true;
     if (!applied || offScreen) {
         if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            const QPoint origin = centredOrigin(screen->geometry(), QSize(Width(), Height()));
+            const QPoint origin = WindowPlacement::mainWindowOrigin(screen->geometry(), QSize(Width(), Height()));
             setBounds(origin.x(), origin.y(), Width(), Height());
         }
     }

@@ -98,9 +98,6 @@ public:
     // window's width and closes a running preview.
     void ResizeLayout();
 
-    // The place of a window centred on a screen: each difference halved in
-    // floating point and truncated toward zero.
-    static QPoint centredOrigin(const QRect &screen, const QSize &window);
 
     // Handlers and commands.
     void SegmentsList_Change();
@@ -149,7 +146,6 @@ private:
     void storePlaylist();
     void setWindowPos(QWidget *control, int left, int top);
     void anchor(QWidget *control, Qt::Edges edges);
-    void applyAnchors(QWidget *parent, const QSize &oldSize, const QSize &newSize);
     int chromeHeight() const;
 
     QWidget *mContent = nullptr;
@@ -183,7 +179,7 @@ private:
 
     QPointer<QAction> mLaunchItem;
     QPointer<QAction> mLaunchSeparator;
-    QHash<QWidget *, Qt::Edges> mAnchors;
+    class AnchorLayout *mAnchors = nullptr;
     class QTimer *mStoreTimer = nullptr;
     bool mLoadingDocument = false;
 };

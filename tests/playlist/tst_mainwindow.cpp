@@ -206,7 +206,7 @@ private slots:
         QFETCH(QRect, screen);
         QFETCH(QSize, window);
         QFETCH(QPoint, origin);
-        QCOMPARE(MainWindow::centredOrigin(screen, window), origin);
+        QCOMPARE(WindowPlacement::mainWindowOrigin(screen, window), origin);
     }
 
     void opensCentredWithoutStoredGeometry()
@@ -215,7 +215,7 @@ private slots:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(w->Width(), 1200);
         QCOMPARE(w->Height(), 600);
-        QCOMPARE(QPoint(w->Left(), w->Top()), MainWindow::centredOrigin(screen, QSize(1200, 600)));
+        QCOMPARE(QPoint(w->Left(), w->Top()), WindowPlacement::mainWindowOrigin(screen, QSize(1200, 600)));
         QCOMPARE(w->windowTitle(), QStringLiteral("KestrovaTV"));
         QCOMPARE(w->VersionLabel()->text(), QStringLiteral("2.0.1 build 261"));
         QVERIFY(!w->CheckBox1()->isChecked());
@@ -259,7 +259,7 @@ private slots:
         prefs()->Set(QStringLiteral("winHeight"), 600);
         MainWindow *w = openWindow();
         QCOMPARE(QPoint(w->Left(), w->Top()),
-                 MainWindow::centredOrigin(QGuiApplication::primaryScreen()->geometry(), QSize(1200, 600)));
+                 WindowPlacement::mainWindowOrigin(QGuiApplication::primaryScreen()->geometry(), QSize(1200, 600)));
     }
 
     void storedValuesOfTheWrongType_data()
@@ -323,7 +323,7 @@ private slots:
         if (maximized)
             return;
         const QRect expected = bounds.isNull()
-                                   ? QRect(MainWindow::centredOrigin(screen, QSize(1200, 600)), QSize(1200, 600))
+                                   ? QRect(WindowPlacement::mainWindowOrigin(screen, QSize(1200, 600)), QSize(1200, 600))
                                    : bounds;
         QCOMPARE(QRect(w->Left(), w->Top(), w->Width(), w->Height()), expected);
     }
