@@ -8,6 +8,7 @@
 #include "StandinService.h"
 #include "account/UserAuthenticator.h"
 #include "base/ModernPreferences.h"
+#include "base/ProgramState.h"
 #include "platform/SecretStore.h"
 
 // What the in-process sign-in tests share: the stand-in service over real
@@ -33,6 +34,16 @@ inline void freshState(MemorySecretStore &secrets)
     UserAuthenticator::AuthAttempts = 0;
     UserAuthenticator::UserAccount.clear();
     UserAuthenticator::Password.clear();
+}
+
+// The application object above the sign-in answers a quit request by ending
+// its event loop with code 0, a turn later; the tests' application does the
+// same.
+inline void answerQuitRequests()
+{
+    QObject::connect(&ProgramState::instance(), &ProgramState::quitRequested, qApp, [] {
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
 }
 
 inline QVariant pref(const char *key) { return ModernPreferences::Preferences()->Get(QString::fromLatin1(key)); }

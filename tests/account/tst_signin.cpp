@@ -9,10 +9,8 @@
 #include "SignInFixture.h"
 #include "account/ConnectWindow.h"
 #include "account/LoginWindow.h"
-#include "shell/App.h"
 #include "platform/Settings.h"
 #include "platform/Shared.h"
-#include "playlist/MainWindow.h"
 
 using namespace SignInFixture;
 
@@ -32,9 +30,12 @@ class TestSignIn : public QObject
         setPref("refresh_token", tokens.second);
     }
 
+    // The names of the accounts the sign-in told the application it verified.
+    QStringList mVerified;
+
     bool waitForMainWindow()
     {
-        return QTest::qWaitFor([] { return existing<MainWindow>() && existing<MainWindow>()->isVisible(); }, kBound);
+        return QTest::qWaitFor([this] { return !mVerified.isEmpty(); }, kBound);
     }
 
     // The sign-in window is on screen and the connection window has gone.
@@ -73,7 +74,7 @@ class TestSignIn : public QObject
         QCOMPARE(UserAuthenticator::Password, QString());
         QCOMPARE(UserAuthenticator::AuthAttempts, qint64(0));
         QVERIFY(mDialogs->messages.isEmpty());
-        QVERIFY(!existing<MainWindow>());
+        QVERIFY(mVerified.isEmpty());
     }
 
 private slots:
@@ -83,11 +84,14 @@ private slots:
         mService.applyInProcess();
         SecretStore::setInstance(&mSecrets);
         mDialogs = new RecordingDialogs;
+        connect(&UserAuthenticator::events(), &UserAuthenticator::Events::accountVerified, this,
+                [this](const QString &name) { mVerified << name; });
     }
 
     void init()
     {
         freshState(mSecrets);
+        mVerified.clear();
         mService.resetScripts();
         mService.setAccount(QString(), QString(), QStringLiteral("Demo Dental Practice"));
         mService.clearLog();
@@ -110,7 +114,7 @@ private slots:
         ConnectWindow *connect = shared<ConnectWindow>();
         QCOMPARE(connect->windowTitle(), QStringLiteral("Connecting to Kestrova..."));
         QVERIFY(waitForMainWindow());
-        QCOMPARE(existing<MainWindow>()->windowTitle(), QStringLiteral("KestrovaTV for Demo Dental Practice"));
+        QCOMPARE(mVerified, QStringList{QStringLiteral("Demo Dental Practice")});
         QCOMPARE(pref("name").toString(), QStringLiteral("Demo Dental Practice"));
         QVERIFY(QTest::qWaitFor([] { return !existing<ConnectWindow>(); }, kBound));
         QVERIFY(!existing<LoginWindow>());
@@ -155,7 +159,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return UserAuthenticator::Password.isEmpty(); }, kBound));
         QCOMPARE(UserAuthenticator::UserAccount, QString());
         QVERIFY(waitForMainWindow());
-        QCOMPARE(existing<MainWindow>()->windowTitle(), QStringLiteral("KestrovaTV for Practice \u00c5ngstr\u00f6m"));
+        QCOMPARE(mVerified, QStringList{QStringLiteral("Practice \u00c5ngstr\u00f6m")});
         QVERIFY(QTest::qWaitFor([] { return !existing<LoginWindow>(); }, kBound));
         QVERIFY(!pref("access_token").toString().isEmpty());
         QVERIFY(!pref("refresh_token").toString().isEmpty());
@@ -256,7 +260,7 @@ private slots:
         login->PasswordField()->setText(QStringLiteral("right"));
         QTest::keyClick(login->PasswordField(), Qt::Key_Return); // Enter signs in
         QVERIFY(waitForMainWindow());
-        QCOMPARE(existing<MainWindow>()->windowTitle(), QStringLiteral("KestrovaTV for X"));
+        QCOMPARE(mVerified, QStringList{QStringLiteral("X")});
     }
 
     // A status plays no part: an error status with both tokens succeeds.
@@ -266,7 +270,7 @@ private slots:
         mService.script("GET", QStringLiteral("/api/user-zekutv"), 404, R"({"name":"Odd Status Dental"})", 0, 1);
         signInThroughWindow(QStringLiteral("a@b.example"), QStringLiteral("pw"));
         QVERIFY(waitForMainWindow());
-        QCOMPARE(existing<MainWindow>()->windowTitle(), QStringLiteral("KestrovaTV for Odd Status Dental"));
+        QCOMPARE(mVerified, QStringList{QStringLiteral("Odd Status Dental")});
         QCOMPARE(pref("access_token").toString(), QStringLiteral("A1"));
         QCOMPARE(mSecrets.entries.value(QStringLiteral("KestrovaTV/refresh_token")), QStringLiteral("R1"));
         QCOMPARE(mService.requests(QStringLiteral("/api/user-zekutv")).value(0).header("Authorization"),
@@ -375,7 +379,7 @@ private slots:
         QVERIFY(waitForQuit(kBound));
         QCOMPARE(mDialogs->messages, QStringList{UserAuthenticator::connectionFailedText()});
         QVERIFY(!existing<ConnectWindow>() || existing<ConnectWindow>()->isClosed());
-        QVERIFY(!existing<MainWindow>());
+        QVERIFY(mVerified.isEmpty());
         QCOMPARE(pref("name").toString(), QStringLiteral("Kept"));
         if (stored) {
             QCOMPARE(pref("access_token").toString(), QStringLiteral("A"));
@@ -419,7 +423,7 @@ private slots:
         QVERIFY(connect && !connect->isClosed()); // not closed before the message
         QCOMPARE(pref("access_token").toString(), tokens.first);
         QCOMPARE(pref("refresh_token").toString(), tokens.second);
-        QVERIFY(!existing<MainWindow>());
+        QVERIFY(mVerified.isEmpty());
     }
 
     void cancelQuits()
@@ -431,7 +435,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return !mService.requests().isEmpty(); }, kBound));
         QTest::mouseClick(connect->PushButton1(), Qt::LeftButton);
         QVERIFY(waitForQuit(kBound));
-        QVERIFY(!existing<MainWindow>());
+        QVERIFY(mVerified.isEmpty());
     }
 
     // An answer reaches only the window that asked; once it is closed, the
@@ -454,7 +458,7 @@ private slots:
         connect->close(); // its close box
         // The answer comes while we wait (2 s after the request, even under load).
         QVERIFY(!waitForQuit(3500));
-        QVERIFY(!existing<MainWindow>());
+        QVERIFY(mVerified.isEmpty());
         QVERIFY(!existing<LoginWindow>());
         QVERIFY(!existing<ConnectWindow>());
         QVERIFY(mDialogs->messages.isEmpty());
@@ -500,7 +504,10 @@ private slots:
 int main(int argc, char *argv[])
 {
     isolateTestProcess();
-    App application(argc, argv);
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("KestrovaTV"));
+    application.setQuitOnLastWindowClosed(false);
+    SignInFixture::answerQuitRequests();
     TestSignIn test;
     return QTest::qExec(&test, argc, argv);
 }

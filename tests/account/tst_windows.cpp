@@ -16,7 +16,6 @@
 #include "account/EULAWindow.h"
 #include "account/LoginWindow.h"
 #include "account/ProgressWheel.h"
-#include "shell/App.h"
 #include "base/Images.h"
 #include "platform/Shared.h"
 #include "platform/WindowPlacement.h"
@@ -409,7 +408,10 @@ private slots:
 int main(int argc, char *argv[])
 {
     isolateTestProcess();
-    App application(argc, argv);
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("KestrovaTV"));
+    application.setQuitOnLastWindowClosed(false);
+    SignInFixture::answerQuitRequests();
     TestWindows test;
     return QTest::qExec(&test, argc, argv);
 }

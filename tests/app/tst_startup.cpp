@@ -20,6 +20,8 @@
 #include "account/ConnectWindow.h"
 #include "account/EULAWindow.h"
 #include "account/LoginWindow.h"
+#include "account/UserAuthenticator.h"
+#include "playlist/MainWindow.h"
 #include "shell/App.h"
 #include "base/ProgramState.h"
 #include "base/ModernPreferences.h"
@@ -145,6 +147,23 @@ private slots:
         app()->Event_Open();
         QVERIFY(app()->mutex()->isLocked());
         QVERIFY(mDialogs->messages.isEmpty());
+    }
+
+    void aVerifiedAccountOpensTheMainWindowTitledWithItsName()
+    {
+        freshStart("{\"eula_agree\": true}", true, true);
+        ModernPreferences::Initialise(QStringLiteral("KestrovaTV"));
+        ModernPreferences::Preferences()->Load();
+        QVERIFY(!existing<MainWindow>());
+        emit UserAuthenticator::events().accountVerified(QStringLiteral("Practice \u00c5ngstr\u00f6m"));
+        QVERIFY(existing<MainWindow>());
+        QVERIFY(existing<MainWindow>()->isVisible());
+        QCOMPARE(existing<MainWindow>()->windowTitle(), QStringLiteral("KestrovaTV for Practice \u00c5ngstr\u00f6m"));
+        // One main window per run: a second word of the same opens no other.
+        MainWindow *first = existing<MainWindow>();
+        emit UserAuthenticator::events().accountVerified(QStringLiteral("Practice \u00c5ngstr\u00f6m"));
+        QCOMPARE(existing<MainWindow>(), first);
+        delete first; // without its closing steps, which quit
     }
 
     void firstWindow_data()
