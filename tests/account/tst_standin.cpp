@@ -1,8 +1,12 @@
 // The stand-in service itself: default answers, scripts, the request log,
-// delays that block no one, keep-alive.
+// delays that block no one, keep-alive, cut-off bodies, the playback and
+// catalogue paths.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,6 +33,67 @@ class TestStandin : public QObject
                                         {{"Content-Type", "application/x-www-form-urlencoded"}}, body, kBound);
     }
     static QJsonObject object(const HttpRequest::Result &r) { return QJsonDocument::fromJson(r.body).object(); }
+
+    // An answer with its headers (HttpRequest gives none).
+    struct Fetched {
+        bool answered = false;
+        int status = 0;
+        QByteArray body;
+        QList<QNetworkReply::RawHeaderPair> headers;
+        QNetworkReply::NetworkError error = QNetworkReply::NoError;
+        QByteArray header(const QByteArray &name) const
+        {
+            for (const auto &h : headers) {
+                if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                    return h.second;
+            }
+            return {};
+        }
+    };
+    Fetched fetch(const QByteArray &method, const QString &path, const HttpRequest::Headers &headers = {})
+    {
+        QNetworkRequest request(QUrl(QStringLiteral("https://%1%2").arg(mService.host(), path)));
+        request.setSslConfiguration(Http::tlsConfiguration());
+        for (const auto &h : headers)
+            request.setRawHeader(h.first, h.second);
+        std::unique_ptr<QNetworkReply> reply(Http::manager()->sendCustomRequest(request, method));
+        Fetched f;
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, kBound)) {
+            f.error = QNetworkReply::TimeoutError;
+            return f;
+        }
+        f.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        f.answered = f.status > 0;
+        f.body = reply->readAll();
+        f.headers = reply->rawHeaderPairs();
+        f.error = reply->error();
+        return f;
+    }
+    HttpRequest::Headers bearer() { return {{"Authorization", "Bearer " + mService.issueTokens().first.toUtf8()}}; }
+    // A valid storage token, as the service issues it.
+    QString storageToken() { return QString::fromUtf8(get(QStringLiteral("/api/sas-token"), bearer()).body); }
+
+    // A TLS connection of its own to the service, for what Qt's client hides.
+    bool connectRaw(QSslSocket &s)
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(mService.caFile()));
+        s.setSslConfiguration(tls);
+        s.connectToHostEncrypted(QStringLiteral("localhost"), quint16(mService.port()));
+        return s.waitForEncrypted(kBound);
+    }
+    // Reads from s until done(data) or the connection closes.
+    static QByteArray readUntil(QSslSocket &s, const std::function<bool(const QByteArray &)> &done)
+    {
+        QByteArray data;
+        const bool ended = QTest::qWaitFor([&] {
+            s.waitForReadyRead(50);
+            data += s.readAll();
+            return done(data) || s.state() != QAbstractSocket::ConnectedState;
+        }, kBound);
+        Q_UNUSED(ended); // the caller checks what came
+        return data + s.readAll();
+    }
 
     // The sign-in requests against a service of a test's own (trusted in
     // this process by its applyInProcess()).
@@ -198,11 +263,7 @@ private slots:
     void keepAliveAndBadRequests()
     {
         QSslSocket s;
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(QSslCertificate::fromPath(mService.caFile()));
-        s.setSslConfiguration(tls);
-        s.connectToHostEncrypted(QStringLiteral("localhost"), quint16(mService.port()));
-        QVERIFY(s.waitForEncrypted(kBound));
+        QVERIFY(connectRaw(s));
         s.write("GET /a HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\nHost: x\r\n\r\n");
         QByteArray data;
         QVERIFY(QTest::qWaitFor([&] {
@@ -220,6 +281,73 @@ private slots:
         }, kBound));
         QVERIFY(data.startsWith("HTTP/1.1 400"));
         QCOMPARE(mService.requests().size(), 2);
+    }
+
+    // A body cut short: the headers give the whole length, then the first
+    // bytes come and the connection is dropped, or stays open with nothing
+    // more (while another connection is answered in full).
+    void cutBodies_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("close after 4") << QStringLiteral("close_after") << true;
+        QTest::newRow("stall after 4") << QStringLiteral("stall_after") << false;
+    }
+
+    void cutBodies()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, dropped);
+        mService.scriptObject({{"path", "/cut"}, {"body", "0123456789"}, {field, 4}, {"times", 1}});
+        QSslSocket s;
+        QVERIFY(connectRaw(s));
+        s.write("GET /cut HTTP/1.1\r\nHost: x\r\n\r\n");
+        QByteArray data = readUntil(s, [](const QByteArray &d) { return d.endsWith("\r\n\r\n0123"); });
+        QVERIFY2(data.startsWith("HTTP/1.1 200 OK\r\n"), data.constData());
+        QVERIFY2(data.contains("\r\nContent-Length: 10\r\n"), data.constData());
+        QVERIFY2(data.endsWith("\r\n\r\n0123"), data.constData());
+        if (dropped) {
+            QVERIFY(QTest::qWaitFor([&] { return s.state() == QAbstractSocket::UnconnectedState; }, kBound));
+        } else {
+            QCOMPARE(get(QStringLiteral("/other")).status, 404);
+            QCOMPARE(s.state(), QAbstractSocket::ConnectedState);
+            QCOMPARE(s.readAll(), QByteArray());
+        }
+        if (dropped) {
+            // Qt's client sees the status and the part, and an error.
+            mService.scriptObject({{"path", "/cut"}, {"body", "0123456789"}, {"close_after", 4}});
+            Fetched f = fetch("GET", QStringLiteral("/cut"));
+            QCOMPARE(f.status, 200);
+            QCOMPARE(f.body, QByteArray("0123"));
+            QVERIFY(f.error != QNetworkReply::NoError);
+        }
+    }
+
+    // "default": the service's own answer, with the script's delay or cut-off.
+    void defaultAnswerScripts()
+    {
+        const HttpRequest::Headers auth = bearer();
+        const QByteArray whole = get(QStringLiteral("/api/user-zekutv"), auth).body;
+        QVERIFY(whole.contains("Demo Dental Practice"));
+        mService.scriptObject({{"path", "/api/user-zekutv"}, {"default", true}, {"close_after", 6}, {"times", 1}});
+        QSslSocket s;
+        QVERIFY(connectRaw(s));
+        s.write("GET /api/user-zekutv HTTP/1.1\r\nHost: x\r\n" + auth[0].first + ": " + auth[0].second + "\r\n\r\n");
+        QByteArray data = readUntil(s, [](const QByteArray &) { return false; });
+        QVERIFY2(data.contains("Content-Length: " + QByteArray::number(whole.size()) + "\r\n"), data.constData());
+        QVERIFY2(data.endsWith("\r\n\r\n" + whole.left(6)), data.constData());
+
+        // Held back: another request for the same path is answered first.
+        mService.scriptDelay("GET", QStringLiteral("/api/user-zekutv"), 6 * kBound, 1);
+        QObject owner;
+        bool heldDone = false;
+        HttpRequest *held = HttpRequest::send(&owner, "GET", QUrl(QStringLiteral("https://%1/api/user-zekutv").arg(mService.host())), auth);
+        connect(held, &HttpRequest::answered, &owner, [&] { heldDone = true; });
+        QVERIFY(QTest::qWaitFor([&] { return mService.requests(QStringLiteral("/api/user-zekutv")).size() == 3; }, kBound));
+        HttpRequest::Result next = get(QStringLiteral("/api/user-zekutv"), auth);
+        QCOMPARE(next.status, 200);
+        QCOMPARE(next.body, whole);
+        QVERIFY(!heldDone);
     }
 
     // With a state file, the tokens a service issued outlive its restart as

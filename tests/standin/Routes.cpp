@@ -52,6 +52,25 @@ QUrlQuery Request::form() const
     return q;
 }
 
+QStringList Request::segments() const
+{
+    const QByteArray rawPath = target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
+    QStringList list;
+    const QList<QByteArray> parts = rawPath.split('/');
+    for (qsizetype i = 1; i < parts.size(); ++i) // the path starts with "/"
+        list.append(QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(i))));
+    return list;
+}
+
+Response Response::text(int status, const QByteArray &type, const QByteArray &body)
+{
+    Response r;
+    r.status = status;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), type));
+    r.body = body;
+    return r;
+}
+
 Response Response::json(int status, const QJsonObject &object)
 {
     return jsonText(status, QJsonDocument(object).toJson(QJsonDocument::Compact));

@@ -175,6 +175,15 @@ void StandinService::scriptClose(const QByteArray &method, const QString &path, 
                   {QStringLiteral("times"), times}});
 }
 
+void StandinService::scriptDelay(const QByteArray &method, const QString &path, int delayMs, int times)
+{
+    scriptObject({{QStringLiteral("method"), QString::fromLatin1(method)},
+                  {QStringLiteral("path"), path},
+                  {QStringLiteral("default"), true},
+                  {QStringLiteral("delay_ms"), delayMs},
+                  {QStringLiteral("times"), times}});
+}
+
 void StandinService::resetScripts() { control("DELETE", QStringLiteral("/_standin/script"), {}); }
 
 QList<StandinRequest> StandinService::requests()
@@ -255,3 +264,4 @@ void StandinService::applyInProcess() const
     UserAuthenticator::setZekuURL(host());
     Http::resetForTests();
 }
+

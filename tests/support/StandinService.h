@@ -64,6 +64,9 @@ public:
     // Qt's client sends a request once more when a reused connection closes
     // under it, so a count of 1 may end in the default answer.
     void scriptClose(const QByteArray &method, const QString &path, int times = -1);
+    // Requests of that method and path get the service's own answer, held
+    // back delayMs.
+    void scriptDelay(const QByteArray &method, const QString &path, int delayMs, int times = -1);
     void resetScripts();
 
     QList<StandinRequest> requests();
