@@ -6,13 +6,79 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include "StandinService.h"
 #include "platform/Http.h"
+
+// The player page in a real web view, with every title it reports, in order.
+class PageView
+{
+public:
+    PageView()
+    {
+        QObject::connect(&mView, &QWebEngineView::titleChanged, [this](const QString &t) { mTitles.append(t); });
+        QObject::connect(&mView, &QWebEngineView::loadFinished, [this](bool ok) { mLoaded = ok ? 1 : -1; });
+        mView.resize(640, 360);
+        mView.show();
+    }
+    // Loads the page afresh: the titles start again.
+    bool load(const QUrl &url, int bound)
+    {
+        mTitles.clear();
+        mLoaded = 0;
+        mView.load(url);
+        return QTest::qWaitFor([this] { return mLoaded != 0; }, bound) && mLoaded > 0;
+    }
+    // What the page's script says, waited for.
+    QVariant js(const QString &script, int bound)
+    {
+        QVariant value;
+        bool done = false;
+        mView.page()->runJavaScript(script, [&](const QVariant &v) {
+            value = v;
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done; }, bound))
+            return QVariant();
+        return value;
+    }
+    bool jsBecomes(const QString &script, const QVariant &expected, int bound)
+    {
+        return QTest::qWaitFor([&] { return js(script, bound) == expected; }, bound);
+    }
+    // The titles from the page's READY on, repeats folded.
+    QStringList titles() const
+    {
+        QStringList list;
+        for (const QString &t : mTitles) {
+            if ((!list.isEmpty() || t == QLatin1String("READY")) && (list.isEmpty() || list.last() != t))
+                list.append(t);
+        }
+        return list;
+    }
+    bool titleBecomes(const QString &title, int bound)
+    {
+        return QTest::qWaitFor([&] { return !titles().isEmpty() && titles().last() == title; }, bound);
+    }
+    // Where the view takes mouse and keys.
+    QWidget *input(int bound)
+    {
+        if (!QTest::qWaitFor([this] { return mView.focusProxy() != nullptr; }, bound))
+            return &mView;
+        return mView.focusProxy();
+    }
+
+private:
+    QWebEngineView mView;
+    QStringList mTitles;
+    int mLoaded = 0; // 1 loaded, -1 failed
+};
 
 class TestStandin : public QObject
 {
@@ -72,6 +138,51 @@ class TestStandin : public QObject
     HttpRequest::Headers bearer() { return {{"Authorization", "Bearer " + mService.issueTokens().first.toUtf8()}}; }
     // A valid storage token, as the service issues it.
     QString storageToken() { return QString::fromUtf8(get(QStringLiteral("/api/sas-token"), bearer()).body); }
+
+    // What ffprobe says of a media file: its streams and format as JSON.
+    static QJsonObject probe(const QByteArray &media)
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("clip")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(media) != media.size())
+            return {};
+        file.close();
+        QProcess p;
+        p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
+                                            QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json"),
+                                            file.fileName()});
+        if (!p.waitForFinished(kBound) || p.exitCode() != 0)
+            return {};
+        return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    }
+    // The colour (0xrrggbb) in the middle of a video's first picture.
+    static int middleColour(const QByteArray &media, int width, int height)
+    {
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                           QStringLiteral("pipe:0"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                                           QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                                           QStringLiteral("rgb24"), QStringLiteral("pipe:1")});
+        p.write(media);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(kBound))
+            return -1;
+        const QByteArray rgb = p.readAllStandardOutput();
+        const qsizetype at = (qsizetype(height / 2) * width + width / 2) * 3;
+        if (rgb.size() != qsizetype(width) * height * 3)
+            return -1;
+        return uchar(rgb[at]) << 16 | uchar(rgb[at + 1]) << 8 | uchar(rgb[at + 2]);
+    }
+    // Colours as a person sees them: each channel within a few steps
+    // (H.264's colour conversion rounds).
+    static bool near(int a, int b)
+    {
+        for (int shift : {0, 8, 16}) {
+            if (qAbs(((a >> shift) & 0xff) - ((b >> shift) & 0xff)) > 6)
+                return false;
+        }
+        return true;
+    }
 
     // A TLS connection of its own to the service, for what Qt's client hides.
     bool connectRaw(QSslSocket &s)
@@ -133,6 +244,20 @@ private slots:
     {
         QVERIFY2(mService.start(), qPrintable(mService.lastError()));
         mService.applyInProcess();
+        // The web view trusts the NSS database in HOME (this test's own, see main()).
+        const QString nss = QDir::homePath() + QStringLiteral("/.pki/nssdb");
+        QVERIFY(QDir().mkpath(nss));
+        for (const QStringList &args :
+             {QStringList{QStringLiteral("-d"), QStringLiteral("sql:") + nss, QStringLiteral("-N"), QStringLiteral("--empty-password")},
+              QStringList{QStringLiteral("-d"), QStringLiteral("sql:") + nss, QStringLiteral("-A"), QStringLiteral("-t"),
+                          QStringLiteral("C,,"), QStringLiteral("-n"), QStringLiteral("standin-ca"), QStringLiteral("-i"),
+                          mService.caFile()}}) {
+            QProcess certutil;
+            certutil.setProcessChannelMode(QProcess::MergedChannels);
+            certutil.start(QStringLiteral("certutil"), args);
+            QVERIFY(certutil.waitForFinished(kBound));
+            QVERIFY2(certutil.exitCode() == 0, certutil.readAll().constData());
+        }
     }
 
     void init()
@@ -350,6 +475,220 @@ private slots:
         QVERIFY(!heldDone);
     }
 
+    // A storage token for a signed-in caller only; every one is new.
+    void storageTokenNeedsASignIn()
+    {
+        QCOMPARE(get(QStringLiteral("/api/sas-token")).status, 401);
+        QCOMPARE(get(QStringLiteral("/api/sas-token"), {{"Authorization", "Bearer nonsense"}}).status, 401);
+        const QString first = storageToken(), second = storageToken();
+        static const QRegularExpression form(QStringLiteral("^\\?sv=1&se=[0-9]+&sig=[0-9a-f]{32}$"));
+        QVERIFY2(form.match(first).hasMatch(), qPrintable(first));
+        QVERIFY(form.match(second).hasMatch());
+        QVERIFY(first != second);
+    }
+
+    // The asset host's videos: H.264 and AAC in MP4, the picture's size by
+    // the quality, the colour and length by the slug; the request logged as
+    // sent (an encoded "/" stays in the slug).
+    void assetVideoPlays_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("education 1080p") << QStringLiteral("/zekutv/education/1080p/brushing-basics-red.mp4") << 320 << 180 << 0xff0000 << 2.0;
+        QTest::newRow("marketing 2160p") << QStringLiteral("/zekutv/marketing/2160p/veneers-white.mp4") << 640 << 360 << 0xffffff << 2.0;
+        QTest::newRow("hex colour, 3 s") << QStringLiteral("/zekutv/education/1080p/intro-0080ff-3s.mp4") << 320 << 180 << 0x0080ff << 3.0;
+        QTest::newRow("encoded slug") << QStringLiteral("/zekutv/marketing/1080p/a%2Fb%3Fc%23d-green.mp4") << 320 << 180 << 0x00ff00 << 2.0;
+    }
+
+    void assetVideoPlays()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, colour);
+        QFETCH(double, seconds);
+        const QString token = storageToken();
+        Fetched f = fetch("GET", path + token);
+        QCOMPARE(f.status, 200);
+        QCOMPARE(f.header("Content-Type"), QByteArray("video/mp4"));
+        QCOMPARE(f.header("X-Standin-Colour"), QByteArray("#") + QByteArray::number(colour, 16).rightJustified(6, '0'));
+        const QJsonObject probed = probe(f.body);
+        const QJsonArray streams = probed.value("streams").toArray();
+        QCOMPARE(streams.size(), 2);
+        QCOMPARE(streams[0]["codec_name"].toString(), QStringLiteral("h264"));
+        QCOMPARE(streams[0]["width"].toInt(), width);
+        QCOMPARE(streams[0]["height"].toInt(), height);
+        QCOMPARE(streams[1]["codec_name"].toString(), QStringLiteral("aac"));
+        QVERIFY(qAbs(probed["format"]["duration"].toString().toDouble() - seconds) < 0.1);
+        const int seen = middleColour(f.body, width, height);
+        QVERIFY2(near(seen, colour), qPrintable(QString::number(seen, 16)));
+        QCOMPARE(mService.requests().last().path, path + token);
+        // Made once, then served again from the file.
+        QCOMPARE(fetch("GET", path + token).body, f.body);
+    }
+
+    // Every slug a colour of its own: one that names none gets one from its name.
+    void assetSlugsWithoutAColourDiffer()
+    {
+        const QString token = storageToken();
+        QSet<QByteArray> colours;
+        for (const char *slug : {"abc", "abd", "new-patient"}) {
+            Fetched f = fetch("GET", QStringLiteral("/zekutv/education/1080p/%1.mp4").arg(QLatin1String(slug)) + token);
+            QCOMPARE(f.status, 200);
+            const int shown = middleColour(f.body, 320, 180);
+            QVERIFY2(near(shown, f.header("X-Standin-Colour").mid(1).toInt(nullptr, 16)), slug);
+            colours.insert(f.header("X-Standin-Colour"));
+        }
+        QCOMPARE(colours.size(), 3);
+    }
+
+    void assetVideoRefusals_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("withToken");
+        QTest::addColumn<int>("status");
+        QTest::newRow("no token") << QStringLiteral("/zekutv/education/1080p/red.mp4") << false << 403;
+        QTest::newRow("unknown token") << QStringLiteral("/zekutv/education/1080p/red.mp4?sv=1&se=9999999999&sig=0123456789abcdef0123456789abcdef") << false << 403;
+        QTest::newRow("empty token") << QStringLiteral("/zekutv/education/1080p/red.mp4?") << false << 403;
+        QTest::newRow("other folder") << QStringLiteral("/zekutv/greeting/1080p/red.mp4") << true << 404;
+        QTest::newRow("other quality") << QStringLiteral("/zekutv/education/720p/red.mp4") << true << 404;
+        QTest::newRow("not mp4") << QStringLiteral("/zekutv/education/1080p/red.webm") << true << 404;
+        QTest::newRow("no slug") << QStringLiteral("/zekutv/education/1080p/.mp4") << true << 404;
+        QTest::newRow("slug with a slash") << QStringLiteral("/zekutv/education/1080p/a/red.mp4") << true << 404;
+    }
+
+    void assetVideoRefusals()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, withToken);
+        QFETCH(int, status);
+        Fetched f = fetch("GET", withToken ? path + storageToken() : path);
+        QCOMPARE(f.status, status);
+        QVERIFY(f.header("Content-Type").startsWith("text/plain") || f.header("Content-Type") == "application/json");
+    }
+
+    // Byte ranges, as media players ask for them when they seek.
+    void assetVideoRanges_data()
+    {
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("first"); // -1: from the end
+        QTest::addColumn<int>("length");
+        QTest::newRow("none") << QByteArray() << 200 << 0 << -1;
+        QTest::newRow("first 100") << QByteArray("bytes=0-99") << 206 << 0 << 100;
+        QTest::newRow("middle") << QByteArray("bytes=100-199") << 206 << 100 << 100;
+        QTest::newRow("from 1000") << QByteArray("bytes=1000-") << 206 << 1000 << -1;
+        QTest::newRow("last 10") << QByteArray("bytes=-10") << 206 << -10 << 10;
+        QTest::newRow("past the end") << QByteArray("bytes=99999999-") << 416 << 0 << 0;
+        QTest::newRow("two ranges: the whole") << QByteArray("bytes=0-1,5-6") << 200 << 0 << -1;
+    }
+
+    void assetVideoRanges()
+    {
+        QFETCH(QByteArray, range);
+        QFETCH(int, status);
+        QFETCH(int, first);
+        QFETCH(int, length);
+        const QString path = QStringLiteral("/zekutv/education/1080p/flossing-blue.mp4") + storageToken();
+        const QByteArray whole = fetch("GET", path).body;
+        QVERIFY(whole.size() > 2000);
+        Fetched f = range.isEmpty() ? fetch("GET", path) : fetch("GET", path, {{"Range", range}});
+        QCOMPARE(f.status, status);
+        QCOMPARE(f.header("Accept-Ranges"), status == 416 ? QByteArray() : QByteArray("bytes"));
+        const qsizetype from = first < 0 ? whole.size() + first : first;
+        const QByteArray expected = status == 416 ? QByteArray() : whole.mid(from, length);
+        QCOMPARE(f.body, expected);
+        if (status == 206)
+            QCOMPARE(f.header("Content-Range"), "bytes " + QByteArray::number(from) + '-' +
+                                                    QByteArray::number(from + expected.size() - 1) + '/' +
+                                                    QByteArray::number(whole.size()));
+        if (status == 416)
+            QCOMPARE(f.header("Content-Range"), "bytes */" + QByteArray::number(whole.size()));
+        // HEAD: the length GET would get, no body, and the next answer whole.
+        QSslSocket s;
+        QVERIFY(connectRaw(s));
+        s.write("HEAD " + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\nGET /after HTTP/1.1\r\nHost: x\r\n\r\n");
+        const QByteArray data = readUntil(s, [](const QByteArray &d) { return d.endsWith("{\"error\":\"not found\"}"); });
+        QVERIFY2(data.startsWith("HTTP/1.1 200 OK\r\n"), data.constData());
+        QVERIFY(data.contains("Content-Length: " + QByteArray::number(whole.size()) + "\r\n"));
+        QVERIFY2(data.contains("\r\n\r\nHTTP/1.1 404 Not Found\r\n"), data.constData());
+    }
+
+    // The player page: its title starts at READY, its media comes from this
+    // service, a volume control only with controls=1.
+    void playerPageServed_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("controls");
+        QTest::newRow("backdrop") << QStringLiteral("/youtube/abc/70") << 200 << false;
+        QTest::newRow("preview") << QStringLiteral("/youtube/abc/70?controls=1") << 200 << true;
+        QTest::newRow("volume 0") << QStringLiteral("/youtube/abc/0") << 200 << false;
+        QTest::newRow("no volume") << QStringLiteral("/youtube/abc") << 404 << false;
+        QTest::newRow("volume not a number") << QStringLiteral("/youtube/abc/loud") << 404 << false;
+        QTest::newRow("more segments") << QStringLiteral("/youtube/abc/70/x") << 404 << false;
+    }
+
+    void playerPageServed()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(bool, controls);
+        Fetched page = fetch("GET", path);
+        QCOMPARE(page.status, status);
+        if (status != 200)
+            return;
+        QCOMPARE(page.header("Content-Type"), QByteArray("text/html; charset=utf-8"));
+        QVERIFY(page.body.contains("<title>READY</title>"));
+        QCOMPARE(page.body.contains("<input id=\"volume\" type=\"range\""), controls);
+        static const QRegularExpression media(QStringLiteral("src=\"(/media/[0-9a-f]{6}\\.webm)\""));
+        const QRegularExpressionMatch m = media.match(QString::fromUtf8(page.body));
+        QVERIFY(m.hasMatch());
+        Fetched clip = fetch("GET", m.captured(1));
+        QCOMPARE(clip.status, 200);
+        QCOMPARE(clip.header("Content-Type"), QByteArray("video/webm"));
+        const QJsonArray streams = probe(clip.body).value("streams").toArray();
+        QCOMPARE(streams.size(), 2);
+        QCOMPARE(streams[0]["codec_name"].toString(), QStringLiteral("vp8"));
+        QCOMPARE(streams[1]["codec_type"].toString(), QStringLiteral("audio"));
+    }
+
+    // The page in a real browser. It refuses to play before a click (the
+    // browser wants a gesture for sound); then its titles go READY, PLAYING
+    // and, for "end1", ENDED; its volume control, moved by keys, sets the
+    // title to its number. "never" stays at READY after the click.
+    void playerPageInABrowser()
+    {
+        PageView page;
+        const QString base = QStringLiteral("https://%1/youtube/").arg(mService.host());
+        QVERIFY(page.load(QUrl(base + QStringLiteral("never/70")), kBound));
+        QVERIFY(page.jsBecomes(QStringLiteral("window.standinState"), QStringLiteral("never plays"), kBound));
+        QTest::mouseClick(page.input(kBound), Qt::LeftButton, {}, QPoint(320, 180));
+        QVERIFY(page.jsBecomes(QStringLiteral("window.standinClicks"), 1, kBound));
+        QCOMPARE(page.js(QStringLiteral("document.getElementById('video').paused"), kBound), QVariant(true));
+        QCOMPARE(page.titles(), QStringList{"READY"});
+
+        QVERIFY(page.load(QUrl(base + QStringLiteral("red-end1/70?controls=1")), kBound));
+        QVERIFY(page.jsBecomes(QStringLiteral("window.standinState"), QStringLiteral("waiting for a gesture"), kBound));
+        QCOMPARE(page.js(QStringLiteral("document.getElementById('video').paused"), kBound), QVariant(true));
+        QCOMPARE(page.js(QStringLiteral("document.getElementById('volume').value"), kBound), QVariant("70"));
+        page.js(QStringLiteral("document.getElementById('volume').focus()"), kBound);
+        QTest::keyClick(page.input(kBound), Qt::Key_Right);
+        QVERIFY(page.titleBecomes(QStringLiteral("71"), kBound));
+        QTest::keyClick(page.input(kBound), Qt::Key_Left);
+        QTest::keyClick(page.input(kBound), Qt::Key_Left);
+        QVERIFY(page.titleBecomes(QStringLiteral("69"), kBound));
+        QCOMPARE(page.titles(), (QStringList{"READY", "71", "70", "69"}));
+        QTest::mouseClick(page.input(kBound), Qt::LeftButton, {}, QPoint(320, 120));
+        QVERIFY2(page.titleBecomes(QStringLiteral("ENDED"), kBound), qPrintable(page.titles().join(QLatin1Char(' '))));
+        QCOMPARE(page.titles(), (QStringList{"READY", "71", "70", "69", "PLAYING", "ENDED"}));
+        QCOMPARE(page.js(QStringLiteral("window.standinClicks"), kBound), QVariant(1));
+        QVERIFY(!mService.requests(QStringLiteral("/media/ff0000.webm")).isEmpty());
+    }
+
     // With a state file, the tokens a service issued outlive its restart as
     // the real service's do: a used refresh token stays used, an expired
     // access token expired. A service without the file knows none of them.
@@ -441,5 +780,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStandin)
+int main(int argc, char *argv[])
+{
+    // The web view keeps its trust store (NSS) in HOME: a home of this test's own.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ktv-standin-home-XXXXXX"));
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestStandin test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_standin.moc"

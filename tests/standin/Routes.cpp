@@ -135,6 +135,27 @@ void State::revokeRefreshTokens()
     saveTokens();
 }
 
+QString State::issueStorageToken()
+{
+    const qint64 now = nowSeconds();
+    for (auto it = mStorage.begin(); it != mStorage.end();) {
+        if (it.value() <= now)
+            it = mStorage.erase(it);
+        else
+            ++it;
+    }
+    const QString sig = randomToken(16);
+    const qint64 expiry = now + tokenLifetimeSeconds;
+    mStorage.insert(sig, expiry);
+    return QStringLiteral("?sv=1&se=%1&sig=%2").arg(QString::number(expiry), sig);
+}
+
+bool State::isValidStorageToken(const QUrlQuery &query) const
+{
+    auto it = mStorage.constFind(query.queryItemValue(QStringLiteral("sig")));
+    return it != mStorage.constEnd() && it.value() > nowSeconds();
+}
+
 RouteRegistrar::RouteRegistrar(const char *method, const char *path, bool prefix, Handler handler)
 {
     routeTable().append(Route{QByteArray(method), QString::fromUtf8(path), prefix, std::move(handler)});

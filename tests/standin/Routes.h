@@ -103,6 +103,11 @@ public:
     // Every refresh token issued so far stops working.
     void revokeRefreshTokens();
 
+    // Storage tokens for the asset paths, "?sv=1&se=<expiry>&sig=<hex>",
+    // as long-lived as the access tokens; they live in memory only.
+    QString issueStorageToken();
+    bool isValidStorageToken(const QUrlQuery &query) const;
+
     // Takes the tokens kept in stateFile. A missing file is a first start;
     // false with the reason when the file is there but cannot be read (the
     // service then has no tokens, and the next change writes a fresh file).
@@ -116,6 +121,7 @@ private:
 
     QHash<QString, qint64> mAccess; // token -> expiry (seconds since 1970)
     QSet<QString> mRefresh;         // refresh tokens not used or revoked yet
+    QHash<QString, qint64> mStorage; // storage token signature -> expiry
 };
 
 using Handler = std::function<Response(const Request &request, State &state)>;
