@@ -15,6 +15,7 @@
 
 #include "StandinService.h"
 #include "platform/Http.h"
+#include "platform/Settings.h"
 
 // The player page in a real web view, with every title it reports, in order.
 class PageView
@@ -662,6 +663,10 @@ private slots:
     // title to its number. "never" stays at READY after the click.
     void playerPageInABrowser()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("QtWebEngineCore 6.4 frees a page's parts with a mismatched size (AddressSanitizer: "
+              "new-delete-type-mismatch inside the library); the plain build runs this test");
+#endif
         PageView page;
         const QString base = QStringLiteral("https://%1/youtube/").arg(mService.host());
         QVERIFY(page.load(QUrl(base + QStringLiteral("never/70")), kBound));
@@ -687,6 +692,142 @@ private slots:
         QCOMPARE(page.titles(), (QStringList{"READY", "71", "70", "69", "PLAYING", "ENDED"}));
         QCOMPARE(page.js(QStringLiteral("window.standinClicks"), kBound), QVariant(1));
         QVERIFY(!mService.requests(QStringLiteral("/media/ff0000.webm")).isEmpty());
+    }
+
+    // The catalogues: arrays of objects for a signed-in caller, an "amp;"
+    // among the names, every slug its own.
+    void catalogues_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("key"); // "slug" for videos, "id" for categories
+        QTest::addColumn<bool>("amp");
+        QTest::newRow("education") << QStringLiteral("/api/list-edu") << QStringLiteral("slug") << true;
+        QTest::newRow("greeting") << QStringLiteral("/api/list-greeting") << QStringLiteral("slug") << true;
+        QTest::newRow("marketing categories") << QStringLiteral("/api/list-marketing") << QStringLiteral("id") << true;
+        QTest::newRow("marketing latest") << QStringLiteral("/api/list-marketing/latest") << QStringLiteral("slug") << false;
+        QTest::newRow("marketing 12") << QStringLiteral("/api/list-marketing/12") << QStringLiteral("slug") << false;
+    }
+
+    void catalogues()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, key);
+        QFETCH(bool, amp);
+        HttpRequest::Result refused = get(path);
+        QCOMPARE(refused.status, 401);
+        QCOMPARE(object(refused).value("error").toString(), QStringLiteral("Unauthenticated."));
+        Fetched f = fetch("GET", path, bearer());
+        QCOMPARE(f.status, 200);
+        QCOMPARE(f.header("Content-Type"), QByteArray("application/json"));
+        const QJsonDocument doc = QJsonDocument::fromJson(f.body);
+        QVERIFY(doc.isArray());
+        QVERIFY(doc.array().size() >= 2);
+        QSet<QString> keys;
+        bool sawAmp = false;
+        for (const QJsonValue &v : doc.array()) {
+            QVERIFY(v.isObject());
+            QVERIFY(v["name"].isString() && !v["name"].toString().isEmpty());
+            QVERIFY(key == QLatin1String("id") ? v[key].isDouble() : v[key].isString());
+            keys.insert(v[key].toVariant().toString());
+            sawAmp = sawAmp || v["name"].toString().contains(QLatin1String("&amp;"));
+        }
+        QCOMPARE(keys.size(), doc.array().size());
+        QCOMPARE(sawAmp, amp);
+    }
+
+    // Each category the service lists has its videos; others are not found.
+    void marketingCategoryVideos()
+    {
+        const HttpRequest::Headers auth = bearer();
+        const QJsonArray categories = QJsonDocument::fromJson(get(QStringLiteral("/api/list-marketing"), auth).body).array();
+        QVERIFY(!categories.isEmpty());
+        for (const QJsonValue &c : categories) {
+            const QString path = QStringLiteral("/api/list-marketing/%1").arg(c["id"].toInt());
+            HttpRequest::Result r = get(path, auth);
+            QCOMPARE(r.status, 200);
+            const QJsonArray videos = QJsonDocument::fromJson(r.body).array();
+            QVERIFY2(!videos.isEmpty(), qPrintable(path));
+            QVERIFY(videos[0]["slug"].isString() && videos[0]["name"].isString());
+        }
+        for (const char *path : {"/api/list-marketing/99", "/api/list-marketing/", "/api/list-marketing/12/x", "/api/list-marketing/abc"})
+            QCOMPARE(get(QString::fromLatin1(path), auth).status, 404);
+        QCOMPARE(get(QStringLiteral("/api/list-marketing/99")).status, 401);
+    }
+
+    // The version record asks for no sign-in.
+    void versionRecord()
+    {
+        HttpRequest::Result r = get(QStringLiteral("/api/ztvversion"));
+        QCOMPARE(r.status, 200);
+        const QJsonObject v = object(r);
+        for (const char *key : {"major", "minor", "bug", "build"})
+            QVERIFY2(v[QLatin1String(key)].isDouble() && v[QLatin1String(key)].toDouble() == v[QLatin1String(key)].toInt(), key);
+        QVERIFY(v["url"].toString().startsWith(QStringLiteral("https://")));
+        QCOMPARE(v.size(), 5);
+    }
+
+    // Every path of the service can be scripted (status, body, delay) and is
+    // logged; the script spent, its own answer returns.
+    void servicePathsAreScriptable_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("ownStatus");
+        QTest::newRow("sas-token") << QStringLiteral("/api/sas-token") << 200;
+        QTest::newRow("video") << QStringLiteral("/zekutv/education/1080p/red.mp4?sv=1&sig=x") << 403;
+        QTest::newRow("player page") << QStringLiteral("/youtube/abc/70") << 200;
+        QTest::newRow("version") << QStringLiteral("/api/ztvversion") << 200;
+        QTest::newRow("education") << QStringLiteral("/api/list-edu") << 200;
+        QTest::newRow("greeting") << QStringLiteral("/api/list-greeting") << 200;
+        QTest::newRow("marketing") << QStringLiteral("/api/list-marketing") << 200;
+        QTest::newRow("marketing latest") << QStringLiteral("/api/list-marketing/latest") << 200;
+        QTest::newRow("marketing 7") << QStringLiteral("/api/list-marketing/7") << 200;
+        QTest::newRow("oembed") << QStringLiteral("/oembed?url=www.youtube.com/watch%3Fv%3Dabc&format=json") << 200;
+    }
+
+    void servicePathsAreScriptable()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, ownStatus);
+        const HttpRequest::Headers auth = bearer();
+        mService.script("GET", path, 503, "<html>scripted</html>", 300, 1);
+        HttpRequest::Result scripted = get(path, auth);
+        QCOMPARE(scripted.status, 503);
+        QCOMPARE(scripted.body, QByteArray("<html>scripted</html>"));
+        QCOMPARE(get(path, auth).status, ownStatus);
+        const QList<StandinRequest> log = mService.requests(path.section(QLatin1Char('?'), 0, 0));
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[0].path, path);
+        QCOMPARE(log[0].header("Authorization"), auth[0].second);
+    }
+
+    // oEmbed: the title of a known video, whatever host the watch address
+    // names; 404 for others; the query logged as sent.
+    void oembed_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("known") << QStringLiteral("url=www.youtube.com/watch%3Fv%3Dabc&format=json") << 200 << QStringLiteral("A Visit to the Dentist");
+        QTest::newRow("other host") << QStringLiteral("url=localhost:9/watch%3Fv%3DXy_12-ab3Cd&format=json") << 200 << QStringLiteral("Brushing and Flossing, Step by Step");
+        QTest::newRow("more parameters") << QStringLiteral("url=www.youtube.com/watch%3Fv%3Dabc%26t%3D10&format=json") << 200 << QStringLiteral("A Visit to the Dentist");
+        QTest::newRow("unknown") << QStringLiteral("url=www.youtube.com/watch%3Fv%3Dzzz&format=json") << 404 << QString();
+        QTest::newRow("empty id") << QStringLiteral("url=www.youtube.com/watch%3Fv%3D&format=json") << 404 << QString();
+        QTest::newRow("encoded & and space") << QStringLiteral("url=www.youtube.com/watch%3Fv%3Dab%26c%20d&format=json") << 404 << QString();
+        QTest::newRow("no url") << QStringLiteral("format=json") << 400 << QString();
+    }
+
+    void oembed()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, status);
+        QFETCH(QString, title);
+        mService.applyVideoHostInProcess();
+        const QUrl url(QStringLiteral("https://%1/oembed?%2").arg(Settings::value(Settings::VideoHost), query));
+        HttpRequest::Result r = HttpRequest::sendAndWait("GET", url, {{"Accept", "application/json"}}, {}, kBound);
+        QCOMPARE(r.status, status);
+        if (status == 200)
+            QCOMPARE(object(r).value("title").toString(), title);
+        QCOMPARE(mService.requests().last().path, QStringLiteral("/oembed?") + query);
     }
 
     // With a state file, the tokens a service issued outlive its restart as

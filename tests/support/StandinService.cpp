@@ -265,3 +265,13 @@ void StandinService::applyInProcess() const
     Http::resetForTests();
 }
 
+void StandinService::applyVideoHostToProcess(QProcessEnvironment &env) const
+{
+    env.insert(QStringLiteral("KESTROVATV_VIDEO_HOST"), host());
+}
+
+void StandinService::applyVideoHostInProcess() const
+{
+    qputenv("KESTROVATV_VIDEO_HOST", host().toLatin1());
+    Settings::setForTests(Settings::VideoHost, host());
+}

@@ -88,6 +88,10 @@ public:
     // Points this process (unit tests) at this service: reloads the shipped
     // settings under these hosts, so call it before any Settings::setForTests.
     void applyInProcess() const;
+    // Points the outside video host (the oEmbed endpoint) at this service
+    // too; the video domain and short-link host stay as they are.
+    void applyVideoHostToProcess(QProcessEnvironment &env) const;
+    void applyVideoHostInProcess() const;
 
     // A blocking control request; returns the status (0: no answer) and body.
     int control(const QByteArray &method, const QString &path, const QByteArray &body, QByteArray *answer = nullptr);
