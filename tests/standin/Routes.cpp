@@ -52,6 +52,25 @@ QUrlQuery Request::form() const
     return q;
 }
 
+QStringList Request::segments() const
+{
+    const QByteArray rawPath = target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
+    QStringList list;
+    const QList<QByteArray> parts = rawPath.split('/');
+    for (qsizetype i = 1; i < parts.size(); ++i) // the path starts with "/"
+        list.append(QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(i))));
+    return list;
+}
+
+Response Response::text(int status, const QByteArray &type, const QByteArray &body)
+{
+    Response r;
+    r.status = status;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), type));
+    r.body = body;
+    return r;
+}
+
 Response Response::json(int status, const QJsonObject &object)
 {
     return jsonText(status, QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -114,6 +133,27 @@ void State::revokeRefreshTokens()
 {
     mRefresh.clear();
     saveTokens();
+}
+
+QString State::issueStorageToken()
+{
+    const qint64 now = nowSeconds();
+    for (auto it = mStorage.begin(); it != mStorage.end();) {
+        if (it.value() <= now)
+            it = mStorage.erase(it);
+        else
+            ++it;
+    }
+    const QString sig = randomToken(16);
+    const qint64 expiry = now + tokenLifetimeSeconds;
+    mStorage.insert(sig, expiry);
+    return QStringLiteral("?sv=1&se=%1&sig=%2").arg(QString::number(expiry), sig);
+}
+
+bool State::isValidStorageToken(const QUrlQuery &query) const
+{
+    auto it = mStorage.constFind(query.queryItemValue(QStringLiteral("sig")));
+    return it != mStorage.constEnd() && it.value() > nowSeconds();
 }
 
 RouteRegistrar::RouteRegistrar(const char *method, const char *path, bool prefix, Handler handler)

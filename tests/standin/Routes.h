@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrlQuery>
 #include <functional>
 
@@ -39,6 +40,9 @@ struct Request {
     QString bearer() const;
     // The body read as an application/x-www-form-urlencoded form.
     QUrlQuery form() const;
+    // The segments of the path as sent, each decoded by itself, so that an
+    // encoded "/" stays inside its segment ("/a/b%2Fc" gives "a", "b/c").
+    QStringList segments() const;
 };
 
 struct Response {
@@ -48,9 +52,21 @@ struct Response {
     int delayMs = 0;       // the answer leaves this long after the request arrived
     bool closeWithoutAnswer = false;
     bool omitLength = false; // the headers already carry Content-Length (HEAD)
+    // Only the first bytes of the body are sent, after headers that give the
+    // whole length; then nothing more while the connection stays open
+    // (stallAfter) or the connection is closed (closeAfter). -1: not so.
+    qsizetype stallAfter = -1;
+    qsizetype closeAfter = -1;
+
+    // An answer that is made later (a file that is still being generated):
+    // `later` is called once with the function that takes the answer, which
+    // then leaves as this one would (its delay and cut-off are this one's).
+    using Deliver = std::function<void(const Response &answer)>;
+    std::function<void(const Deliver &deliver)> later;
 
     static Response json(int status, const QJsonObject &object);
     static Response jsonText(int status, const QByteArray &text);
+    static Response text(int status, const QByteArray &type, const QByteArray &body);
     static Response notFound();
     static Response unauthenticated();
 };
@@ -87,6 +103,11 @@ public:
     // Every refresh token issued so far stops working.
     void revokeRefreshTokens();
 
+    // Storage tokens for the asset paths, "?sv=1&se=<expiry>&sig=<hex>",
+    // as long-lived as the access tokens; they live in memory only.
+    QString issueStorageToken();
+    bool isValidStorageToken(const QUrlQuery &query) const;
+
     // Takes the tokens kept in stateFile. A missing file is a first start;
     // false with the reason when the file is there but cannot be read (the
     // service then has no tokens, and the next change writes a fresh file).
@@ -100,6 +121,7 @@ private:
 
     QHash<QString, qint64> mAccess; // token -> expiry (seconds since 1970)
     QSet<QString> mRefresh;         // refresh tokens not used or revoked yet
+    QHash<QString, qint64> mStorage; // storage token signature -> expiry
 };
 
 using Handler = std::function<Response(const Request &request, State &state)>;

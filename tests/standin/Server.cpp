@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <climits>
+
 namespace standin {
 
 namespace {
@@ -18,6 +20,7 @@ QByteArray reasonPhrase(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 304: return "Not Modified";
@@ -27,6 +30,7 @@ QByteArray reasonPhrase(int status)
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 413: return "Payload Too Large";
+    case 416: return "Range Not Satisfiable";
     case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
@@ -98,6 +102,14 @@ Response Server::answer(const Request &request)
         if (!script.fits(request))
             continue;
         Response response = script.response;
+        if (script.defaultAnswer) {
+            const Response &timing = script.response;
+            response = defaultAnswer(request, *mState);
+            response.delayMs = timing.delayMs;
+            response.closeWithoutAnswer = timing.closeWithoutAnswer;
+            response.stallAfter = timing.stallAfter;
+            response.closeAfter = timing.closeAfter;
+        }
         if (script.times > 0 && --script.times == 0)
             mScripts.removeAt(i);
         return response;
@@ -128,6 +140,11 @@ Response Server::addScripts(const QByteArray &body)
         s.times = o.value(QStringLiteral("times")).toInt(-1);
         if (s.times == 0)
             continue;
+        s.defaultAnswer = o.value(QStringLiteral("default")).toBool(false);
+        s.response.stallAfter = o.contains(QStringLiteral("stall_after"))
+                                    ? qMax(0, o.value(QStringLiteral("stall_after")).toInt(0)) : -1;
+        s.response.closeAfter = o.contains(QStringLiteral("close_after"))
+                                    ? qMax(0, o.value(QStringLiteral("close_after")).toInt(0)) : -1;
         s.response.status = o.value(QStringLiteral("status")).toInt(200);
         if (o.contains(QStringLiteral("body_base64")))
             s.response.body = QByteArray::fromBase64(o.value(QStringLiteral("body_base64")).toString().toLatin1());
@@ -141,7 +158,7 @@ Response Server::addScripts(const QByteArray &body)
             s.response.headers.append(qMakePair(it.key().toLatin1(), it.value().toString().toLatin1()));
             hasType = hasType || it.key().compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0;
         }
-        if (!hasType) {
+        if (!hasType && !s.defaultAnswer) {
             QByteArray trimmed = s.response.body.trimmed();
             bool looksJson = trimmed.startsWith('{') || trimmed.startsWith('[');
             s.response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(looksJson ? "application/json" : "text/html; charset=utf-8")));
@@ -270,15 +287,39 @@ void Connection::processNext()
 
     bool keepAlive = requestLine.at(2) == "HTTP/1.1" &&
                      request.header("Connection").compare("close", Qt::CaseInsensitive) != 0;
+    const bool head = request.method == "HEAD";
     Response response = mServer->answer(request);
-    if (request.method == "HEAD") {
+    // The delay counts from the request's arrival, also while an answer is
+    // still being made.
+    const QDeadlineTimer due(response.delayMs);
+    mBusy = true;
+    if (response.later && !response.closeWithoutAnswer) {
+        const Response timing = response;
+        QPointer<Connection> self(this);
+        response.later([self, timing, head, keepAlive, due](const Response &made) {
+            if (!self)
+                return;
+            Response r = made;
+            r.delayMs = timing.delayMs;
+            r.stallAfter = timing.stallAfter;
+            r.closeAfter = timing.closeAfter;
+            self->deliver(r, head, keepAlive, due);
+        });
+        return;
+    }
+    deliver(response, head, keepAlive, due);
+}
+
+void Connection::deliver(Response response, bool head, bool keepAlive, QDeadlineTimer due)
+{
+    if (head) {
         // The length of the body a GET would get, and no body.
         response.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(response.body.size())));
         response.body.clear();
         response.omitLength = true;
+        response.stallAfter = response.closeAfter = -1;
     }
-    mBusy = true;
-    auto deliver = [this, response, keepAlive] {
+    auto now = [this, response, keepAlive] {
         mBusy = false;
         if (response.closeWithoutAnswer) {
             mClosing = true;
@@ -291,10 +332,11 @@ void Connection::processNext()
         if (keepAlive)
             processNext();
     };
-    if (response.delayMs > 0)
-        QTimer::singleShot(response.delayMs, this, deliver);
+    const qint64 wait = due.remainingTime();
+    if (wait > 0)
+        QTimer::singleShot(int(qMin<qint64>(wait, INT_MAX)), this, now);
     else
-        deliver();
+        now();
 }
 
 void Connection::send(const Response &response, bool keepAlive)
@@ -308,6 +350,16 @@ void Connection::send(const Response &response, bool keepAlive)
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     out += "\r\n";
+    if (response.stallAfter >= 0 || response.closeAfter >= 0) {
+        // A body cut short: what follows the first bytes never comes.
+        const bool stall = response.stallAfter >= 0;
+        out += response.body.left(stall ? response.stallAfter : response.closeAfter);
+        mSocket->write(out);
+        mClosing = true;
+        if (!stall)
+            mSocket->disconnectFromHost(); // once what was written has left
+        return;
+    }
     out += response.body;
     mSocket->write(out);
     if (!keepAlive) {

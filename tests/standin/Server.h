@@ -1,5 +1,24 @@
 #pragma once
 
+// The stand-in writes HTTP/1.1 itself rather than serving it with
+// QtHttpServer. Tried against Debian's QtHttpServer 6.4.2 (QAbstractHttpServer
+// with handleRequest(request, socket), sslSetup() with our certificate chain):
+// it serves HTTPS with our certificate, holds an answer back without holding
+// up other connections, and through the socket and the responder's
+// writeStatusLine/writeHeader/writeBody it can drop a connection unanswered,
+// stall a body half-way or cut it short of its Content-Length. What it cannot:
+// - keep answers in order: a request that follows a held one on the same
+//   connection is answered first;
+// - answer HEAD: the responder's write() sends the body after a HEAD request
+//   too, which the client then reads as the start of the next answer;
+// - close a connection after the answer when the request says
+//   "Connection: close" or is HTTP/1.0 (StandinService's control calls wait
+//   for that close);
+// - answer a malformed request with 400: it drops the connection silently;
+// - show the request target as sent: only a normalised QUrl is given ("%41"
+//   becomes "A"), so the request log could not hold what the client sent.
+
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QList>
 #include <QObject>
@@ -19,6 +38,7 @@ struct Script {
     QString path;      // exact path; with "?" the query must match too
     Response response;
     int times = -1;
+    bool defaultAnswer = false; // the default answer, with this script's delay and cut-off
 
     bool fits(const Request &request) const;
 };
@@ -57,6 +77,8 @@ public:
 private:
     void readMore();
     void processNext();
+    // Sends the answer once `due` has passed (at once when it has).
+    void deliver(Response response, bool head, bool keepAlive, QDeadlineTimer due);
     void send(const Response &response, bool keepAlive);
     void fail(int status, const QByteArray &why);
 

@@ -175,6 +175,15 @@ void StandinService::scriptClose(const QByteArray &method, const QString &path, 
                   {QStringLiteral("times"), times}});
 }
 
+void StandinService::scriptDelay(const QByteArray &method, const QString &path, int delayMs, int times)
+{
+    scriptObject({{QStringLiteral("method"), QString::fromLatin1(method)},
+                  {QStringLiteral("path"), path},
+                  {QStringLiteral("default"), true},
+                  {QStringLiteral("delay_ms"), delayMs},
+                  {QStringLiteral("times"), times}});
+}
+
 void StandinService::resetScripts() { control("DELETE", QStringLiteral("/_standin/script"), {}); }
 
 QList<StandinRequest> StandinService::requests()
@@ -254,4 +263,15 @@ void StandinService::applyInProcess() const
     Settings::setForTests(Settings::MakerWebHost, host());
     UserAuthenticator::setZekuURL(host());
     Http::resetForTests();
+}
+
+void StandinService::applyVideoHostToProcess(QProcessEnvironment &env) const
+{
+    env.insert(QStringLiteral("KESTROVATV_VIDEO_HOST"), host());
+}
+
+void StandinService::applyVideoHostInProcess() const
+{
+    qputenv("KESTROVATV_VIDEO_HOST", host().toLatin1());
+    Settings::setForTests(Settings::VideoHost, host());
 }

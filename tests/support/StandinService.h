@@ -64,6 +64,9 @@ public:
     // Qt's client sends a request once more when a reused connection closes
     // under it, so a count of 1 may end in the default answer.
     void scriptClose(const QByteArray &method, const QString &path, int times = -1);
+    // Requests of that method and path get the service's own answer, held
+    // back delayMs.
+    void scriptDelay(const QByteArray &method, const QString &path, int delayMs, int times = -1);
     void resetScripts();
 
     QList<StandinRequest> requests();
@@ -85,6 +88,10 @@ public:
     // Points this process (unit tests) at this service: reloads the shipped
     // settings under these hosts, so call it before any Settings::setForTests.
     void applyInProcess() const;
+    // Points the outside video host (the oEmbed endpoint) at this service
+    // too; the video domain and short-link host stay as they are.
+    void applyVideoHostToProcess(QProcessEnvironment &env) const;
+    void applyVideoHostInProcess() const;
 
     // A blocking control request; returns the status (0: no answer) and body.
     int control(const QByteArray &method, const QString &path, const QByteArray &body, QByteArray *answer = nullptr);
