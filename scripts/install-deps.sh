@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ openssl
-  qt6-base-dev qt6-httpserver-dev qt6-websockets-dev qt6-webengine-dev
+  qt6-base-dev qt6-webengine-dev
   qt6-multimedia-dev qtkeychain-qt6-dev
   xvfb xauth imagemagick librsvg2-bin libgl1-mesa-dri
   ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
