@@ -72,6 +72,8 @@ private slots:
     void skipRule_data();
     void skipRule();
     void skipRefusedWhileStepPending();
+    void rightArrowTapBetweenPollsSkipsOnce();
+    void escapeTapBetweenPollsStops();
     void escapeWinsOverRightArrow();
     void escapeRestoresEverything();
     void playlistReplacedDuringPlayback_data();
@@ -357,6 +359,48 @@ void TestBackdrop::skipRefusedWhileStepPending()
     QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 1000));
     QVERIFY(backdrop->LastSkipCommand > 0);
     release(backdrop, Qt::Key_Right);
+}
+
+void TestBackdrop::rightArrowTapBetweenPollsSkipsOnce()
+{
+    mainWindowWith({row(QStringLiteral("0"), missing(QStringLiteral("a.mp4"))),
+                    row(QStringLiteral("0"), missing(QStringLiteral("b.mp4"))),
+                    row(QStringLiteral("0"), missing(QStringLiteral("c.mp4")))});
+    BackdropWindow *backdrop = play();
+    int polls = 0;
+    connect(backdrop->KeyDownTimer(), &ModeTimer::action, backdrop, [&] { ++polls; });
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 0 && backdrop->NextSegmentTimer()->mode() == ModeTimer::Off; }, 2000));
+    // Pressed and let go again before the next poll: the window's own poll
+    // sees it, and skips once.
+    QTest::keyClick(backdrop, Qt::Key_Right);
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 2000));
+    const qint64 skippedAt = backdrop->LastSkipCommand;
+    QVERIFY(skippedAt > 0);
+    // Past the one-second rule, later polls find nothing more to do.
+    advanceClock(5);
+    const int seen = polls;
+    QVERIFY(QTest::qWaitFor([&] { return polls >= seen + 10; }, 5000));
+    QCOMPARE(backdrop->CurrentSegment, qint64(1));
+    QCOMPARE(backdrop->LastSkipCommand, skippedAt);
+}
+
+void TestBackdrop::escapeTapBetweenPollsStops()
+{
+    MainWindow *main = mainWindowWith({row(QStringLiteral("0"), missing(QStringLiteral("a.mp4")))});
+    BackdropWindow *backdrop = play();
+    QVERIFY(nextFileContainer(backdrop, nullptr));
+    QTest::keyClick(backdrop, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 2000));
+    QVERIFY(main->isVisible());
+
+    // A tap made before the window opened (a dialog closed with Escape) does
+    // not stop the next playback.
+    QTest::keyClick(main, Qt::Key_Escape);
+    backdrop = play();
+    int polls = 0;
+    connect(backdrop->KeyDownTimer(), &ModeTimer::action, backdrop, [&] { ++polls; });
+    QVERIFY(QTest::qWaitFor([&] { return polls >= 5; }, 5000));
+    QVERIFY(existing<BackdropWindow>() == backdrop && backdrop->isVisible());
 }
 
 void TestBackdrop::escapeWinsOverRightArrow()
