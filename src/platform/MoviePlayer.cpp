@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QAudioOutput>
-#include <QPointer>
 #include <QMediaPlayer>
+#include <QPlatformSurfaceEvent>
+#include <QPointer>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
+#include <QWindow>
 
 #include "SystemLog.h"
 
@@ -47,6 +49,8 @@ MoviePlayer *MoviePlayer::take(QWidget *parent)
             continue;
         player->setParent(parent);
         player->setGeometry(0, 0, 80, 80);
+        if (player->mVideoLost)
+            player->buildVideoOutput();
         QTimer::singleShot(0, player, [p = player.data()] { emit p->Open(); });
         return player;
     }
@@ -67,6 +71,7 @@ void MoviePlayer::giveBack(MoviePlayer *player)
     player->setOption(QStringLiteral("stretchToFit"), false);
     player->setOption(QStringLiteral("enableContextMenu"), true);
     player->hide();
+    player->watchWindow(nullptr);
     QWidget *home = shelf();
     if (!home || kept().size() >= kKeepAtMost) {
         player->setParent(nullptr);
@@ -99,22 +104,13 @@ MoviePlayer::MoviePlayer(QWidget *parent) : QWidget(parent)
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
-    mVideo = new QVideoWidget(this);
-    mVideo->setGeometry(rect());
-    mVideo->setAspectRatioMode(Qt::KeepAspectRatio);
-    mVideo->setAttribute(Qt::WA_TransparentForMouseEvents);
-
     mAudio = new QAudioOutput(this);
     mPlayer = new QMediaPlayer(this);
     mPlayer->setAudioOutput(mAudio);
-    mPlayer->setVideoOutput(mVideo);
     mPlayer->setLoops(1);
     setVolume(mVolume);
+    buildVideoOutput();
 
-    connect(mVideo->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        if (frame.isValid())
-            onFrame();
-    });
     connect(mPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) { onMediaStatus(int(s)); });
     connect(mPlayer, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error e, const QString &text) { onError(int(e), text); });
@@ -135,6 +131,53 @@ MoviePlayer::~MoviePlayer()
     // The pipeline goes first, while the outputs it renders to still exist.
     delete mPlayer;
     mPlayer = nullptr;
+}
+
+void MoviePlayer::buildVideoOutput()
+{
+    if (mVideo) {
+        disconnect(mVideo->videoSink(), nullptr, this, nullptr);
+        mPlayer->setVideoOutput(nullptr);
+        delete mVideo;
+    }
+    mVideo = new QVideoWidget(this);
+    mVideo->setGeometry(rect());
+    mVideo->setAspectRatioMode(mStretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
+    mVideo->setContextMenuPolicy(contextMenuPolicy());
+    mVideo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mPlayer->setVideoOutput(mVideo);
+    connect(mVideo->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        if (frame.isValid())
+            onFrame();
+    });
+    mVideo->show();
+    mVideoLost = false;
+    ++mVideoOutputs;
+}
+
+void MoviePlayer::watchWindow(QWindow *window)
+{
+    if (window == mShownIn)
+        return;
+    if (mShownIn)
+        mShownIn->removeEventFilter(this);
+    mShownIn = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+void MoviePlayer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchWindow(window()->windowHandle());
+}
+
+bool MoviePlayer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mShownIn && event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+        mVideoLost = true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void MoviePlayer::setMovie(const QUrl &url)

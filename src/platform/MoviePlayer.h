@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -8,6 +9,7 @@
 class QAudioOutput;
 class QMediaPlayer;
 class QVideoWidget;
+class QWindow;
 
 // A movie player control: plays one movie from a URL in the widget's area.
 // Events: Open once the control exists, Play when the movie really plays (a
@@ -30,6 +32,13 @@ public:
     // day cannot afford. take() hands out a kept player (or a new one) as a
     // child of `parent`, with its Open event to follow, as a new one would;
     // giveBack() stops a player, cuts it from its owner and keeps it.
+    //
+    // The picture is drawn on a native window inside the window that shows
+    // the player, and closing that window (Escape closes the backdrop) takes
+    // it down. The video output then draws nothing on the one the next
+    // window makes (it keeps what it built for the old one while the size
+    // stays the same), so a kept player whose window was closed gets a new
+    // video output before it is handed out again.
     static MoviePlayer *take(QWidget *parent);
     static void giveBack(MoviePlayer *player);
     static int keptCount();
@@ -56,6 +65,7 @@ public:
     // Counters for diagnostics and tests.
     int restartCount() const { return mRestarts; }
     qint64 framesShown() const { return mFrames; }
+    int videoOutputsBuilt() const { return mVideoOutputs; }
 
     // Timings of the stall guard; tests shorten them.
     static void setStallTimingsForTests(int noFrameMs, int frozenMs, int watchPeriodMs);
@@ -67,8 +77,12 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildVideoOutput();
+    void watchWindow(QWindow *window);
     void onFrame();
     void reportPlay();
     void onMediaStatus(int status);
@@ -79,6 +93,9 @@ private:
     QMediaPlayer *mPlayer = nullptr;
     QAudioOutput *mAudio = nullptr;
     QVideoWidget *mVideo = nullptr;
+    int mVideoOutputs = 0;
+    QPointer<QWindow> mShownIn; // the top-level window the picture is drawn in
+    bool mVideoLost = false;    // that window was closed while it showed the player
     QUrl mUrl;
     int mVolume = 255;
     bool mStretch = false;

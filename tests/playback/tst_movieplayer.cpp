@@ -3,6 +3,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "PlaybackFixture.h"
 #include "OwnDisplay.h"
 #include "platform/MoviePlayer.h"
@@ -25,6 +28,7 @@ private slots:
     void explicitStopReportsStopOnce();
     void silentStartIsRestarted();
     void frozenMovieIsReportedStopped();
+    void keptPlayerGetsANewPictureOnlyAfterItsWindowClosed();
 
 private:
     QTemporaryDir mDir;
@@ -181,6 +185,44 @@ void TestMoviePlayer::frozenMovieIsReportedStopped()
     player.play();
     QVERIFY(stop.wait(2000));
     QVERIFY(!player.isPlaying());
+}
+
+void TestMoviePlayer::keptPlayerGetsANewPictureOnlyAfterItsWindowClosed()
+{
+    QWidget first, second;
+    for (QWidget *w : {&first, &second}) {
+        w->setGeometry(w == &first ? 40 : 400, 40, 320, 180);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+    MoviePlayer *player = MoviePlayer::take(&first);
+    player->setGeometry(0, 0, 320, 180);
+    player->show();
+    const int built = player->videoOutputsBuilt();
+
+    // From one open window to another: the same video output goes along.
+    MoviePlayer::giveBack(player);
+    QCOMPARE(MoviePlayer::take(&second), player);
+    player->setGeometry(0, 0, 320, 180);
+    player->show();
+    QCOMPARE(player->videoOutputsBuilt(), built);
+
+    // Its window closes under it: the next owner gets a new one, and the
+    // picture shows there.
+    second.close();
+    MoviePlayer::giveBack(player);
+    QCOMPARE(MoviePlayer::take(&first), player);
+    QCOMPARE(player->videoOutputsBuilt(), built + 1);
+    player->setGeometry(0, 0, 320, 180);
+    player->show();
+    player->setMovie(QUrl::fromLocalFile(mClip));
+    player->play();
+    const QPoint centre = first.mapToGlobal(QPoint(160, 90));
+    QVERIFY(QTest::qWaitFor([&] {
+        return near(QColor(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(centre)), QColor(0, 200, 0));
+    }, 5000));
+    MoviePlayer::giveBack(player);
+    QCOMPARE(MoviePlayer::take(&first)->videoOutputsBuilt(), built + 1); // open window: nothing to rebuild
 }
 
 int main(int argc, char *argv[])
