@@ -112,6 +112,8 @@ MoviePlayer::MoviePlayer(QWidget *parent) : QWidget(parent)
     buildVideoOutput();
 
     connect(mPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) { onMediaStatus(int(s)); });
+    connect(mPlayer, &QMediaPlayer::hasVideoChanged, this, &MoviePlayer::noteLoaded);
+    connect(mPlayer, &QMediaPlayer::hasAudioChanged, this, &MoviePlayer::noteLoaded);
     connect(mPlayer, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error e, const QString &text) { onError(int(e), text); });
 
@@ -204,9 +206,9 @@ void MoviePlayer::play()
     mPlayReported = false;
     mRestarts = 0;
     mLastPosition = -1;
-    mSinceStart.start();
-    mSinceMove.start();
+    mLoaded = false;
     mPlayer->play();
+    noteLoaded();
     mWatch.start(gWatchPeriodMs);
 }
 
@@ -257,14 +259,42 @@ void MoviePlayer::onFrame()
 
 void MoviePlayer::reportPlay()
 {
+    if (!mLoaded) { // what plays has loaded
+        mLoaded = true;
+        startStallClocks();
+    }
     mPlayReported = true;
     emit Play();
+}
+
+bool MoviePlayer::backendReportsLoaded() const
+{
+    const QMediaPlayer::MediaStatus status = mPlayer->mediaStatus();
+    return mPlayer->hasVideo() || mPlayer->hasAudio() || status == QMediaPlayer::LoadedMedia ||
+           status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::BufferedMedia;
+}
+
+// The stall guard's clocks start when the movie has loaded.
+void MoviePlayer::noteLoaded()
+{
+    if (!mRunning || mLoaded || !backendReportsLoaded())
+        return;
+    mLoaded = true;
+    startStallClocks();
+}
+
+void MoviePlayer::startStallClocks()
+{
+    mSinceLoaded.start();
+    mSinceMove.start();
+    mLastPosition = mPlayer->position();
 }
 
 void MoviePlayer::onMediaStatus(int status)
 {
     if (!mRunning)
         return;
+    noteLoaded();
     if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
         // A sound shorter than one look of the watch still played.
         if (status == QMediaPlayer::EndOfMedia && !mPlayReported && mPlayer->position() > 0 && !mPlayer->hasVideo()) {
@@ -291,14 +321,15 @@ void MoviePlayer::onError(int error, const QString &text)
     }
 }
 
-// Runs while a movie should be playing: restarts a start that shows nothing,
-// reports a movie that stopped moving.
+// Runs while a movie should be playing: restarts a loaded start that shows
+// nothing, reports a loaded movie that stopped moving.
 void MoviePlayer::watch()
 {
     if (!mRunning) {
         mWatch.stop();
         return;
     }
+    noteLoaded();
     qint64 position = mPlayer->position();
     if (position != mLastPosition) {
         mLastPosition = position;
@@ -319,15 +350,18 @@ void MoviePlayer::watch()
         finish();
         return;
     }
+    // Still opening: nothing is stuck yet.
+    if (!mLoaded)
+        return;
 
-    // A start that has shown nothing and not moved at all is stuck.
-    if (!mPlayReported && position <= 0 && mSinceStart.elapsed() >= gNoFrameMs && mRestarts < kMaxRestarts) {
+    // A loaded start that has shown nothing and not moved at all is stuck.
+    if (!mPlayReported && position <= 0 && mSinceLoaded.elapsed() >= gNoFrameMs && mRestarts < kMaxRestarts) {
         ++mRestarts;
         mPlayer->stop();
         mPlayer->play();
-        mSinceStart.start();
-        mSinceMove.start();
+        mLoaded = false;
         mLastPosition = -1;
+        noteLoaded();
         return;
     }
     if (mSinceMove.elapsed() >= gFrozenMs) {

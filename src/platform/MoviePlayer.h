@@ -16,10 +16,14 @@ class QWindow;
 // first frame shown, or sound moving for a movie without picture), Stop when
 // it has stopped (its end, a stop() while it ran, an error, or a stall).
 //
-// The media backend can stall: a start that shows no frame 1.5 s after play()
-// is stopped and started again (a few times at most), and a movie whose
-// position has not moved for 5 s while it should be playing is reported as
-// stopped, so a waiting-room screen never freezes on one movie.
+// The media backend can stall: a start that shows no frame 1.5 s after the
+// movie has loaded is stopped and started again (a few times at most), and a
+// loaded movie whose position has not moved for 5 s while it should be
+// playing is reported as stopped, so a waiting-room screen never freezes on
+// one movie. Both count from the moment the backend reports the movie loaded
+// (its streams found, or its status loaded or buffered), never from play(): a
+// file on a slow network share may take seconds to open and is not cut while
+// it does. A source that never loads is left to its container's rules.
 class MoviePlayer : public QWidget
 {
     Q_OBJECT
@@ -85,6 +89,9 @@ private:
     void watchWindow(QWindow *window);
     void onFrame();
     void reportPlay();
+    bool backendReportsLoaded() const;
+    void noteLoaded();
+    void startStallClocks();
     void onMediaStatus(int status);
     void onError(int error, const QString &text);
     void watch();
@@ -106,7 +113,8 @@ private:
     int mRestarts = 0;
     qint64 mFrames = 0;
     qint64 mLastPosition = -1;
-    QElapsedTimer mSinceStart;
+    bool mLoaded = false;     // the backend has reported the movie loaded since the last (re)start
+    QElapsedTimer mSinceLoaded;
     QElapsedTimer mSinceMove;
     QTimer mWatch;
 };
