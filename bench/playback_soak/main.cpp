@@ -1,5 +1,8 @@
 // Resident memory while the backdrop loops a playlist of short clips:
 // after every 100 of 1000 segment cycles, and the growth per 100 cycles.
+// Arguments: number of cycles; optionally a number n: the backdrop is closed
+// and opened again after every n segments (as a practice that stops the TV
+// with Escape and plays again).
 #include <QApplication>
 #include <QFile>
 #include <QTest>
@@ -25,6 +28,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int cycles = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
     const int every = qMax(1, cycles / 10);
+    const int reopenEvery = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
     QTemporaryDir dir, data;
     QStringList files;
     const QStringList colours{QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")};
@@ -38,18 +42,20 @@ int main(int argc, char *argv[])
     bench::prepareMainWindow(files, data);
 
     std::vector<long> samples{rssKb()};
-    std::printf("playback_soak: %d cycles of 0.4 s clips; RSS at start %ld kB\n", cycles, samples.front());
+    std::printf("playback_soak: %d cycles of 0.4 s clips%s; RSS at start %ld kB\n", cycles,
+                reopenEvery > 0 ? qPrintable(QStringLiteral(", backdrop reopened every %1").arg(reopenEvery)) : "", samples.front());
     std::fflush(stdout);
     QElapsedTimer wall;
     wall.start();
     bench::Loop loop(cycles, [&](int index, const bench::Segment &) {
         if ((index + 1) % every == 0) {
             samples.push_back(rssKb());
-            std::printf("  after %5d cycles: RSS %ld kB, live containers %d, %.0f s\n", index + 1, samples.back(),
-                        PlayerContainer::liveCount(), wall.elapsed() / 1000.0);
+            std::printf("  after %5d cycles: RSS %ld kB, live containers %d, openings %d, %.0f s\n", index + 1, samples.back(),
+                        PlayerContainer::liveCount(), loop.openings(), wall.elapsed() / 1000.0);
             std::fflush(stdout);
         }
     });
+    loop.reopenEvery(reopenEvery);
     loop.start();
     if (!QTest::qWaitFor([&] { return loop.done(); }, cycles * 10000))
         std::fprintf(stderr, "timed out\n");

@@ -88,9 +88,14 @@ public:
         BackdropWindow *backdrop = shared<BackdropWindow>();
         existing<MainWindow>()->hide();
         mBackdrop = backdrop;
+        ++mOpenings;
         mPoll.start(2);
     }
     bool done() const { return mDone; }
+    // After every `n` segments the backdrop is closed, as Escape closes it,
+    // and a new one opened.
+    void reopenEvery(int n) { mReopenEvery = n; }
+    int openings() const { return mOpenings; }
     std::vector<Segment> segments;
 
 private:
@@ -98,6 +103,13 @@ private:
 
     void poll()
     {
+        if (mReopening) {
+            if (!existing<BackdropWindow>()) {
+                mReopening = false;
+                start();
+            }
+            return;
+        }
         if (!mBackdrop) {
             mDone = true;
             return;
@@ -120,6 +132,12 @@ private:
                     mPoll.stop();
                     if (mBackdrop)
                         mBackdrop->close();
+                } else if (mReopenEvery > 0 && (int(index) + 1) % mReopenEvery == 0) {
+                    mReopening = true;
+                    QTimer::singleShot(0, this, [this] {
+                        if (mBackdrop)
+                            mBackdrop->close();
+                    });
                 }
             });
         }
@@ -142,6 +160,9 @@ private:
     QPointer<FileContainer> mCurrent;
     bool mAdvanced = false; // the clock was moved for the current segment
     bool mDone = false;
+    int mReopenEvery = 0;
+    bool mReopening = false;
+    int mOpenings = 0;
 };
 
 } // namespace bench

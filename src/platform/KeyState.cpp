@@ -6,4 +6,8 @@ bool KeyState::AsyncKeyDown(Key key)
     return KeyStateNative::isDown(int(key));
 }
 
-void KeyState::startTracking() { KeyStateNative::startTracking(); }
+void KeyState::startTracking()
+{
+    KeyStateNative::startTracking();
+    KeyStateNative::forgetPresses();
+}

@@ -19,10 +19,18 @@ int virtualKeyFor(int key)
 // Windows keeps the state of every key itself; nothing to track.
 void KeyStateNative::startTracking() {}
 
+// The high bit: down now; the low bit: pressed since the last call.
 bool KeyStateNative::isDown(int key)
 {
     int vk = virtualKeyFor(key);
     if (vk == 0)
         return false;
-    return (GetAsyncKeyState(vk) & 0x8000) != 0;
+    return (GetAsyncKeyState(vk) & 0x8001) != 0;
+}
+
+// A call clears the "pressed since the last call" bit.
+void KeyStateNative::forgetPresses()
+{
+    GetAsyncKeyState(virtualKeyFor(KeyState::Escape));
+    GetAsyncKeyState(virtualKeyFor(KeyState::RightArrow));
 }

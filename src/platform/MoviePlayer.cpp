@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QAudioOutput>
-#include <QPointer>
 #include <QMediaPlayer>
+#include <QPlatformSurfaceEvent>
+#include <QPointer>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
+#include <QWindow>
 
 #include "SystemLog.h"
 
@@ -47,6 +49,8 @@ MoviePlayer *MoviePlayer::take(QWidget *parent)
             continue;
         player->setParent(parent);
         player->setGeometry(0, 0, 80, 80);
+        if (player->mVideoLost)
+            player->buildVideoOutput();
         QTimer::singleShot(0, player, [p = player.data()] { emit p->Open(); });
         return player;
     }
@@ -67,6 +71,7 @@ void MoviePlayer::giveBack(MoviePlayer *player)
     player->setOption(QStringLiteral("stretchToFit"), false);
     player->setOption(QStringLiteral("enableContextMenu"), true);
     player->hide();
+    player->watchWindow(nullptr);
     QWidget *home = shelf();
     if (!home || kept().size() >= kKeepAtMost) {
         player->setParent(nullptr);
@@ -99,23 +104,16 @@ MoviePlayer::MoviePlayer(QWidget *parent) : QWidget(parent)
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
-    mVideo = new QVideoWidget(this);
-    mVideo->setGeometry(rect());
-    mVideo->setAspectRatioMode(Qt::KeepAspectRatio);
-    mVideo->setAttribute(Qt::WA_TransparentForMouseEvents);
-
     mAudio = new QAudioOutput(this);
     mPlayer = new QMediaPlayer(this);
     mPlayer->setAudioOutput(mAudio);
-    mPlayer->setVideoOutput(mVideo);
     mPlayer->setLoops(1);
     setVolume(mVolume);
+    buildVideoOutput();
 
-    connect(mVideo->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        if (frame.isValid())
-            onFrame();
-    });
     connect(mPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) { onMediaStatus(int(s)); });
+    connect(mPlayer, &QMediaPlayer::hasVideoChanged, this, &MoviePlayer::noteLoaded);
+    connect(mPlayer, &QMediaPlayer::hasAudioChanged, this, &MoviePlayer::noteLoaded);
     connect(mPlayer, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error e, const QString &text) { onError(int(e), text); });
 
@@ -135,6 +133,53 @@ MoviePlayer::~MoviePlayer()
     // The pipeline goes first, while the outputs it renders to still exist.
     delete mPlayer;
     mPlayer = nullptr;
+}
+
+void MoviePlayer::buildVideoOutput()
+{
+    if (mVideo) {
+        disconnect(mVideo->videoSink(), nullptr, this, nullptr);
+        mPlayer->setVideoOutput(nullptr);
+        delete mVideo;
+    }
+    mVideo = new QVideoWidget(this);
+    mVideo->setGeometry(rect());
+    mVideo->setAspectRatioMode(mStretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
+    mVideo->setContextMenuPolicy(contextMenuPolicy());
+    mVideo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mPlayer->setVideoOutput(mVideo);
+    connect(mVideo->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        if (frame.isValid())
+            onFrame();
+    });
+    mVideo->show();
+    mVideoLost = false;
+    ++mVideoOutputs;
+}
+
+void MoviePlayer::watchWindow(QWindow *window)
+{
+    if (window == mShownIn)
+        return;
+    if (mShownIn)
+        mShownIn->removeEventFilter(this);
+    mShownIn = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+void MoviePlayer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchWindow(window()->windowHandle());
+}
+
+bool MoviePlayer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mShownIn && event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+        mVideoLost = true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void MoviePlayer::setMovie(const QUrl &url)
@@ -161,9 +206,9 @@ void MoviePlayer::play()
     mPlayReported = false;
     mRestarts = 0;
     mLastPosition = -1;
-    mSinceStart.start();
-    mSinceMove.start();
+    mLoaded = false;
     mPlayer->play();
+    noteLoaded();
     mWatch.start(gWatchPeriodMs);
 }
 
@@ -214,14 +259,42 @@ void MoviePlayer::onFrame()
 
 void MoviePlayer::reportPlay()
 {
+    if (!mLoaded) { // what plays has loaded
+        mLoaded = true;
+        startStallClocks();
+    }
     mPlayReported = true;
     emit Play();
+}
+
+bool MoviePlayer::backendReportsLoaded() const
+{
+    const QMediaPlayer::MediaStatus status = mPlayer->mediaStatus();
+    return mPlayer->hasVideo() || mPlayer->hasAudio() || status == QMediaPlayer::LoadedMedia ||
+           status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::BufferedMedia;
+}
+
+// The stall guard's clocks start when the movie has loaded.
+void MoviePlayer::noteLoaded()
+{
+    if (!mRunning || mLoaded || !backendReportsLoaded())
+        return;
+    mLoaded = true;
+    startStallClocks();
+}
+
+void MoviePlayer::startStallClocks()
+{
+    mSinceLoaded.start();
+    mSinceMove.start();
+    mLastPosition = mPlayer->position();
 }
 
 void MoviePlayer::onMediaStatus(int status)
 {
     if (!mRunning)
         return;
+    noteLoaded();
     if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
         // A sound shorter than one look of the watch still played.
         if (status == QMediaPlayer::EndOfMedia && !mPlayReported && mPlayer->position() > 0 && !mPlayer->hasVideo()) {
@@ -248,14 +321,15 @@ void MoviePlayer::onError(int error, const QString &text)
     }
 }
 
-// Runs while a movie should be playing: restarts a start that shows nothing,
-// reports a movie that stopped moving.
+// Runs while a movie should be playing: restarts a loaded start that shows
+// nothing, reports a loaded movie that stopped moving.
 void MoviePlayer::watch()
 {
     if (!mRunning) {
         mWatch.stop();
         return;
     }
+    noteLoaded();
     qint64 position = mPlayer->position();
     if (position != mLastPosition) {
         mLastPosition = position;
@@ -276,15 +350,18 @@ void MoviePlayer::watch()
         finish();
         return;
     }
+    // Still opening: nothing is stuck yet.
+    if (!mLoaded)
+        return;
 
-    // A start that has shown nothing and not moved at all is stuck.
-    if (!mPlayReported && position <= 0 && mSinceStart.elapsed() >= gNoFrameMs && mRestarts < kMaxRestarts) {
+    // A loaded start that has shown nothing and not moved at all is stuck.
+    if (!mPlayReported && position <= 0 && mSinceLoaded.elapsed() >= gNoFrameMs && mRestarts < kMaxRestarts) {
         ++mRestarts;
         mPlayer->stop();
         mPlayer->play();
-        mSinceStart.start();
-        mSinceMove.start();
+        mLoaded = false;
         mLastPosition = -1;
+        noteLoaded();
         return;
     }
     if (mSinceMove.elapsed() >= gFrozenMs) {

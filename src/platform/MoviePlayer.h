@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -8,16 +9,21 @@
 class QAudioOutput;
 class QMediaPlayer;
 class QVideoWidget;
+class QWindow;
 
 // A movie player control: plays one movie from a URL in the widget's area.
 // Events: Open once the control exists, Play when the movie really plays (a
 // first frame shown, or sound moving for a movie without picture), Stop when
 // it has stopped (its end, a stop() while it ran, an error, or a stall).
 //
-// The media backend can stall: a start that shows no frame 1.5 s after play()
-// is stopped and started again (a few times at most), and a movie whose
-// position has not moved for 5 s while it should be playing is reported as
-// stopped, so a waiting-room screen never freezes on one movie.
+// The media backend can stall: a start that shows no frame 1.5 s after the
+// movie has loaded is stopped and started again (a few times at most), and a
+// loaded movie whose position has not moved for 5 s while it should be
+// playing is reported as stopped, so a waiting-room screen never freezes on
+// one movie. Both count from the moment the backend reports the movie loaded
+// (its streams found, or its status loaded or buffered), never from play(): a
+// file on a slow network share may take seconds to open and is not cut while
+// it does. A source that never loads is left to its container's rules.
 class MoviePlayer : public QWidget
 {
     Q_OBJECT
@@ -30,6 +36,13 @@ public:
     // day cannot afford. take() hands out a kept player (or a new one) as a
     // child of `parent`, with its Open event to follow, as a new one would;
     // giveBack() stops a player, cuts it from its owner and keeps it.
+    //
+    // The picture is drawn on a native window inside the window that shows
+    // the player, and closing that window (Escape closes the backdrop) takes
+    // it down. The video output then draws nothing on the one the next
+    // window makes (it keeps what it built for the old one while the size
+    // stays the same), so a kept player whose window was closed gets a new
+    // video output before it is handed out again.
     static MoviePlayer *take(QWidget *parent);
     static void giveBack(MoviePlayer *player);
     static int keptCount();
@@ -56,6 +69,7 @@ public:
     // Counters for diagnostics and tests.
     int restartCount() const { return mRestarts; }
     qint64 framesShown() const { return mFrames; }
+    int videoOutputsBuilt() const { return mVideoOutputs; }
 
     // Timings of the stall guard; tests shorten them.
     static void setStallTimingsForTests(int noFrameMs, int frozenMs, int watchPeriodMs);
@@ -67,10 +81,17 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildVideoOutput();
+    void watchWindow(QWindow *window);
     void onFrame();
     void reportPlay();
+    bool backendReportsLoaded() const;
+    void noteLoaded();
+    void startStallClocks();
     void onMediaStatus(int status);
     void onError(int error, const QString &text);
     void watch();
@@ -79,6 +100,9 @@ private:
     QMediaPlayer *mPlayer = nullptr;
     QAudioOutput *mAudio = nullptr;
     QVideoWidget *mVideo = nullptr;
+    int mVideoOutputs = 0;
+    QPointer<QWindow> mShownIn; // the top-level window the picture is drawn in
+    bool mVideoLost = false;    // that window was closed while it showed the player
     QUrl mUrl;
     int mVolume = 255;
     bool mStretch = false;
@@ -89,7 +113,8 @@ private:
     int mRestarts = 0;
     qint64 mFrames = 0;
     qint64 mLastPosition = -1;
-    QElapsedTimer mSinceStart;
+    bool mLoaded = false;     // the backend has reported the movie loaded since the last (re)start
+    QElapsedTimer mSinceLoaded;
     QElapsedTimer mSinceMove;
     QTimer mWatch;
 };

@@ -29,7 +29,8 @@ bool runFfmpeg(const QStringList &args)
 }
 } // namespace
 
-QString makeClip(const QString &dir, const QString &name, const QColor &color, double seconds, int width, int height)
+QString makeClip(const QString &dir, const QString &name, const QColor &color, double seconds, int width, int height,
+                 bool indexFirst)
 {
     QString path = QDir(dir).filePath(name);
     QString duration = QString::number(seconds, 'f', 2);
@@ -39,7 +40,10 @@ QString makeClip(const QString &dir, const QString &name, const QColor &color, d
                      QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(duration),
                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
                      QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                     QStringLiteral("-shortest"), path};
+                     QStringLiteral("-shortest")};
+    if (indexFirst)
+        args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+    args << path;
     return runFfmpeg(args) ? path : QString();
 }
 

@@ -17,9 +17,10 @@ class QWidget;
 // from, dialogs that record their texts, and a clock the test moves.
 namespace PlaybackFixture {
 
-// A clip of one colour with a sine tone: H.264 and AAC in MP4. Empty on failure.
+// A clip of one colour with a sine tone: H.264 and AAC in MP4; `indexFirst`
+// puts the MP4 index before the samples, as for streaming. Empty on failure.
 QString makeClip(const QString &dir, const QString &name, const QColor &color, double seconds = 1.5,
-                 int width = 160, int height = 90);
+                 int width = 160, int height = 90, bool indexFirst = false);
 // A clip with sound only.
 QString makeSoundOnlyClip(const QString &dir, const QString &name, double seconds = 1.0);
 

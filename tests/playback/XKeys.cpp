@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <dlfcn.h>
 #include <xcb/xcb.h>
 
@@ -18,6 +19,16 @@ struct Xcb
     decltype(&xcb_get_input_focus_reply) getInputFocusReply = nullptr;
     decltype(&xcb_send_event) sendEvent = nullptr;
     decltype(&xcb_flush) flush = nullptr;
+    decltype(&xcb_query_tree) queryTree = nullptr;
+    decltype(&xcb_query_tree_reply) queryTreeReply = nullptr;
+    decltype(&xcb_query_tree_children) treeChildren = nullptr;
+    decltype(&xcb_query_tree_children_length) treeChildrenLength = nullptr;
+    decltype(&xcb_get_property) getProperty = nullptr;
+    decltype(&xcb_get_property_reply) getPropertyReply = nullptr;
+    decltype(&xcb_get_property_value) propertyValue = nullptr;
+    decltype(&xcb_get_property_value_length) propertyValueLength = nullptr;
+    decltype(&xcb_get_geometry) getGeometry = nullptr;
+    decltype(&xcb_get_geometry_reply) getGeometryReply = nullptr;
 
     bool load()
     {
@@ -38,8 +49,20 @@ struct Xcb
         getInputFocusReply = reinterpret_cast<decltype(getInputFocusReply)>(dlsym(lib, "xcb_get_input_focus_reply"));
         sendEvent = reinterpret_cast<decltype(sendEvent)>(dlsym(lib, "xcb_send_event"));
         flush = reinterpret_cast<decltype(flush)>(dlsym(lib, "xcb_flush"));
+        queryTree = reinterpret_cast<decltype(queryTree)>(dlsym(lib, "xcb_query_tree"));
+        queryTreeReply = reinterpret_cast<decltype(queryTreeReply)>(dlsym(lib, "xcb_query_tree_reply"));
+        treeChildren = reinterpret_cast<decltype(treeChildren)>(dlsym(lib, "xcb_query_tree_children"));
+        treeChildrenLength = reinterpret_cast<decltype(treeChildrenLength)>(dlsym(lib, "xcb_query_tree_children_length"));
+        getProperty = reinterpret_cast<decltype(getProperty)>(dlsym(lib, "xcb_get_property"));
+        getPropertyReply = reinterpret_cast<decltype(getPropertyReply)>(dlsym(lib, "xcb_get_property_reply"));
+        propertyValue = reinterpret_cast<decltype(propertyValue)>(dlsym(lib, "xcb_get_property_value"));
+        propertyValueLength = reinterpret_cast<decltype(propertyValueLength)>(dlsym(lib, "xcb_get_property_value_length"));
+        getGeometry = reinterpret_cast<decltype(getGeometry)>(dlsym(lib, "xcb_get_geometry"));
+        getGeometryReply = reinterpret_cast<decltype(getGeometryReply)>(dlsym(lib, "xcb_get_geometry_reply"));
         if (!connect || !connectionHasError || !getSetup || !rootsIterator || !getKeyboardMapping ||
-            !getKeyboardMappingReply || !keysyms || !getInputFocus || !getInputFocusReply || !sendEvent || !flush)
+            !getKeyboardMappingReply || !keysyms || !getInputFocus || !getInputFocusReply || !sendEvent || !flush ||
+            !queryTree || !queryTreeReply || !treeChildren || !treeChildrenLength || !getProperty || !getPropertyReply ||
+            !propertyValue || !propertyValueLength || !getGeometry || !getGeometryReply)
             return false;
         xcb_connection_t *c = connect(nullptr, nullptr);
         if (!c || connectionHasError(c))
@@ -91,6 +114,63 @@ struct Xcb
         flush(conn);
         return true;
     }
+
+    // The top-level window whose title (WM_NAME) is `title`; 0 when there is none.
+    xcb_window_t windowTitled(const std::string &title)
+    {
+        xcb_window_t found = 0;
+        auto *tree = queryTreeReply(conn, queryTree(conn, root), nullptr);
+        if (!tree)
+            return 0;
+        const xcb_window_t *children = treeChildren(tree);
+        const int count = treeChildrenLength(tree);
+        for (int i = 0; i < count && !found; ++i) {
+            auto *name = getPropertyReply(conn, getProperty(conn, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+            if (!name)
+                continue;
+            const std::string text(static_cast<const char *>(propertyValue(name)), size_t(propertyValueLength(name)));
+            std::free(name);
+            if (text == title)
+                found = children[i];
+        }
+        std::free(tree);
+        return found;
+    }
+
+    bool clickFromBottomRight(const std::string &title, int fromRight, int fromBottom)
+    {
+        if (!load())
+            return false;
+        const xcb_window_t window = windowTitled(title);
+        if (!window)
+            return false;
+        auto *geometry = getGeometryReply(conn, getGeometry(conn, window), nullptr);
+        if (!geometry)
+            return false;
+        const int16_t x = int16_t(geometry->width - fromRight), y = int16_t(geometry->height - fromBottom);
+        const int16_t rootX = int16_t(geometry->x + x), rootY = int16_t(geometry->y + y);
+        std::free(geometry);
+        for (bool down : {true, false}) {
+            xcb_button_press_event_t event;
+            std::memset(&event, 0, sizeof event);
+            event.response_type = down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+            event.detail = 1; // the left button
+            event.time = XCB_CURRENT_TIME;
+            event.root = root;
+            event.event = window;
+            event.child = XCB_NONE;
+            event.root_x = rootX;
+            event.root_y = rootY;
+            event.event_x = x;
+            event.event_y = y;
+            event.state = down ? 0 : XCB_BUTTON_MASK_1;
+            event.same_screen = 1;
+            sendEvent(conn, 0, window, down ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
+                      reinterpret_cast<const char *>(&event));
+        }
+        flush(conn);
+        return true;
+    }
 };
 
 Xcb &xcb()
@@ -104,3 +184,7 @@ Xcb &xcb()
 bool XKeys::available() { return xcb().load(); }
 bool XKeys::press(Key key) { return xcb().send(key, true); }
 bool XKeys::release(Key key) { return xcb().send(key, false); }
+bool XKeys::clickFromBottomRight(const char *windowTitle, int fromRight, int fromBottom)
+{
+    return xcb().clickFromBottomRight(windowTitle, fromRight, fromBottom);
+}

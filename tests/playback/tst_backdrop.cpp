@@ -72,12 +72,15 @@ private slots:
     void skipRule_data();
     void skipRule();
     void skipRefusedWhileStepPending();
+    void rightArrowTapBetweenPollsSkipsOnce();
+    void escapeTapBetweenPollsStops();
     void escapeWinsOverRightArrow();
     void escapeRestoresEverything();
     void playlistReplacedDuringPlayback_data();
     void playlistReplacedDuringPlayback();
     void playlistEmptiedDuringPlayback();
     void playButtonStartsFromTheFirstRow();
+    void everyOpeningPlaysWithPreviewsBetween();
 
 private:
     void press(QWidget *w, Qt::Key key) { QTest::keyPress(w, key); }
@@ -359,6 +362,48 @@ void TestBackdrop::skipRefusedWhileStepPending()
     release(backdrop, Qt::Key_Right);
 }
 
+void TestBackdrop::rightArrowTapBetweenPollsSkipsOnce()
+{
+    mainWindowWith({row(QStringLiteral("0"), missing(QStringLiteral("a.mp4"))),
+                    row(QStringLiteral("0"), missing(QStringLiteral("b.mp4"))),
+                    row(QStringLiteral("0"), missing(QStringLiteral("c.mp4")))});
+    BackdropWindow *backdrop = play();
+    int polls = 0;
+    connect(backdrop->KeyDownTimer(), &ModeTimer::action, backdrop, [&] { ++polls; });
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 0 && backdrop->NextSegmentTimer()->mode() == ModeTimer::Off; }, 2000));
+    // Pressed and let go again before the next poll: the window's own poll
+    // sees it, and skips once.
+    QTest::keyClick(backdrop, Qt::Key_Right);
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 2000));
+    const qint64 skippedAt = backdrop->LastSkipCommand;
+    QVERIFY(skippedAt > 0);
+    // Past the one-second rule, later polls find nothing more to do.
+    advanceClock(5);
+    const int seen = polls;
+    QVERIFY(QTest::qWaitFor([&] { return polls >= seen + 10; }, 5000));
+    QCOMPARE(backdrop->CurrentSegment, qint64(1));
+    QCOMPARE(backdrop->LastSkipCommand, skippedAt);
+}
+
+void TestBackdrop::escapeTapBetweenPollsStops()
+{
+    MainWindow *main = mainWindowWith({row(QStringLiteral("0"), missing(QStringLiteral("a.mp4")))});
+    BackdropWindow *backdrop = play();
+    QVERIFY(nextFileContainer(backdrop, nullptr));
+    QTest::keyClick(backdrop, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 2000));
+    QVERIFY(main->isVisible());
+
+    // A tap made before the window opened (a dialog closed with Escape) does
+    // not stop the next playback.
+    QTest::keyClick(main, Qt::Key_Escape);
+    backdrop = play();
+    int polls = 0;
+    connect(backdrop->KeyDownTimer(), &ModeTimer::action, backdrop, [&] { ++polls; });
+    QVERIFY(QTest::qWaitFor([&] { return polls >= 5; }, 5000));
+    QVERIFY(existing<BackdropWindow>() == backdrop && backdrop->isVisible());
+}
+
 void TestBackdrop::escapeWinsOverRightArrow()
 {
     mainWindowWith({row(QStringLiteral("0"), missing(QStringLiteral("a.mp4"))),
@@ -485,6 +530,71 @@ void TestBackdrop::playButtonStartsFromTheFirstRow()
     QCOMPARE(backdrop->CurrentSegment, qint64(0));
     QCOMPARE(c->FilePath, urlForm(mRed));
     QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 3000));
+}
+
+void TestBackdrop::everyOpeningPlaysWithPreviewsBetween()
+{
+    // The players are kept and handed to the next container: the one that
+    // played in a closed backdrop plays again, in the next backdrop or in a
+    // preview of the main window, and shows its picture there.
+    const QColor red(220, 0, 0), green(0, 200, 0), blue(0, 0, 220);
+    MainWindow *main = mainWindowWith({row(QStringLiteral("0"), urlForm(mRed)), row(QStringLiteral("0"), urlForm(mGreen))});
+    main->resize(800, 500);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    const auto showsColour = [](const QColor &colour, QPoint at = QPoint(-1, -1)) {
+        QImage shot;
+        const bool shown = QTest::qWaitFor([&] {
+            shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return near(at.x() < 0 ? centreColour(shot) : QColor(shot.pixel(at)), colour);
+        }, 5000);
+        if (!shown)
+            qWarning("expected %s, screen shows %s", qPrintable(colour.name()),
+                     qPrintable((at.x() < 0 ? centreColour(shot) : QColor(shot.pixel(at))).name()));
+        return shown;
+    };
+    QSet<MoviePlayer *> players;
+    int reused = 0;
+    const auto note = [&](MoviePlayer *p) { reused += players.contains(p) ? 1 : 0; players.insert(p); };
+
+    // Rounds: two openings in a row, then a preview before each of two more.
+    for (int round = 1; round <= 4; ++round) {
+        if (round >= 3) {
+            auto *preview = new FileContainer;
+            main->FilePlayer = preview;
+            preview->IsPreview = true;
+            preview->FilePath = urlForm(mBlue);
+            preview->EmbedWithin(main, 40, 40, 320, 180);
+            preview->StatusCheckTimer()->setMode(ModeTimer::Multiple);
+            note(preview->MoviePlayer1());
+            QVERIFY2(showsColour(blue, main->mapToGlobal(QPoint(200, 130))), qPrintable(QStringLiteral("preview before round %1").arg(round)));
+            preview->Close();
+            main->FilePlayer = nullptr;
+        }
+        main->PlayButton_Action();
+        BackdropWindow *backdrop = existing<BackdropWindow>();
+        QVERIFY(backdrop);
+        FileContainer *first = nextFileContainer(backdrop, nullptr);
+        QVERIFY(first);
+        note(first->MoviePlayer1());
+        QVERIFY2(showsColour(red), qPrintable(QStringLiteral("round %1, first clip").arg(round)));
+        QVERIFY(QTest::qWaitFor([&] { return first->MovieStatus == MovieContainer::Stopped; }, 10000));
+        advanceClock(11);
+        FileContainer *second = nextFileContainer(backdrop, first);
+        QVERIFY(second);
+        note(second->MoviePlayer1());
+        QVERIFY2(showsColour(green), qPrintable(QStringLiteral("round %1, second clip").arg(round)));
+        // Escape, through the window's own poll.
+        QTest::keyClick(backdrop, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 5000));
+        QVERIFY(QTest::qWaitFor([] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return PlayerContainer::liveCount() == 0;
+        }, 5000));
+    }
+    // Kept players played again: the path this checks was taken.
+    QVERIFY2(reused >= 6, qPrintable(QString::number(reused)));
+    QVERIFY(players.size() <= 3);
 }
 
 int main(int argc, char *argv[])

@@ -1,6 +1,7 @@
-// The real program plays a playlist of three own clips full screen: the
-// clips' frames appear in order on the screen, Right arrow skips, Escape
-// brings the main window back with its playlist.
+// The real program plays a playlist of own clips full screen: the clips'
+// frames appear in order on the screen, Right arrow skips, Escape brings the
+// main window back with its playlist, and every later Play of the same run
+// plays the clips again.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,45 @@ bool waitForColour(const QColor &colour, int ms, QImage *shot = nullptr)
 {
     return QTest::qWaitFor([&] { return near(screenCentre(shot), colour); }, ms);
 }
+
+// The clip colours seen at the screen's centre, in order, each once per
+// appearance (black and anything else between them is left out).
+class ColourLog
+{
+public:
+    explicit ColourLog(QList<QColor> colours) : mColours(std::move(colours)) {}
+    void look()
+    {
+        const QColor now = screenCentre();
+        for (const QColor &c : mColours) {
+            if (near(now, c)) {
+                if (seen.isEmpty() || seen.last() != c.name())
+                    seen << c.name();
+                return;
+            }
+        }
+    }
+    QStringList seen;
+
+private:
+    QList<QColor> mColours;
+};
+
+const char kMainTitle[] = "KestrovaTV for Dr. Smile";
+
+bool showsMainWindow()
+{
+    const QColor c = screenCentre();
+    return !near(c, Qt::black, 10);
+}
+
+// Clicks the main window's Play button (32 pixels wide, centred 36 pixels in
+// from the bottom-right corner); true once the main window gives way.
+bool pressPlay()
+{
+    return QTest::qWaitFor(showsMainWindow, 10000) && XKeys::clickFromBottomRight(kMainTitle, 36, 36) &&
+           QTest::qWaitFor([] { return !showsMainWindow(); }, 10000);
+}
 } // namespace
 
 class TestE2EPlayback : public QObject
@@ -42,6 +82,39 @@ class TestE2EPlayback : public QObject
 
     StandinService mService;
     QTemporaryDir mClips;
+
+    // The program's environment under root, signed in, with the playlist.
+    QProcessEnvironment environment(const QString &root, const QString &playlist, bool autoplay)
+    {
+        QProcessEnvironment env = programEnvironment(root);
+        mService.applyToProcess(env);
+        const QPair<QString, QString> tokens = mService.issueTokens();
+        const QJsonObject prefs{{QStringLiteral("eula_agree"), true},
+                                {QStringLiteral("access_token"), tokens.first},
+                                {QStringLiteral("refresh_token"), tokens.second},
+                                {QStringLiteral("autoplay"), autoplay},
+                                {QStringLiteral("playlist"), playlist}};
+        QDir().mkpath(QFileInfo(programPrefsFile(root)).path());
+        QFile f(programPrefsFile(root));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QJsonDocument(prefs).toJson());
+        return env;
+    }
+
+    // Playlist text of own clips of these colours, made once per name.
+    QString clipsPlaylist(const QList<std::pair<QString, QColor>> &clips, double seconds)
+    {
+        QStringList rows;
+        for (const auto &[name, colour] : clips) {
+            QString clip = mClips.filePath(name);
+            if (!QFileInfo::exists(clip))
+                clip = makeClip(mClips.path(), name, colour, seconds, 320, 180);
+            if (clip.isEmpty())
+                return QString();
+            rows << row(QStringLiteral("0"), urlForm(clip)).join(QLatin1Char('\t'));
+        }
+        return rows.join(QLatin1Char('\n'));
+    }
 
 private slots:
     void initTestCase()
@@ -55,31 +128,12 @@ private slots:
     void playsInOrderSkipsAndStops()
     {
         const QColor red(220, 0, 0), green(0, 200, 0), blue(0, 0, 220);
-        QStringList rows;
-        for (const auto &[name, colour] : {std::pair{QStringLiteral("red.mp4"), red}, std::pair{QStringLiteral("green.mp4"), green},
-                                           std::pair{QStringLiteral("blue.mp4"), blue}}) {
-            const QString clip = makeClip(mClips.path(), name, colour, 8.0, 320, 180);
-            QVERIFY(!clip.isEmpty());
-            rows << row(QStringLiteral("0"), urlForm(clip)).join(QLatin1Char('\t'));
-        }
-        const QString playlist = rows.join(QLatin1Char('\n'));
+        const QString playlist = clipsPlaylist({{QStringLiteral("red.mp4"), red}, {QStringLiteral("green.mp4"), green},
+                                                {QStringLiteral("blue.mp4"), blue}}, 8.0);
+        QVERIFY(!playlist.isEmpty());
 
         QTemporaryDir root;
-        QProcessEnvironment env = programEnvironment(root.path());
-        mService.applyToProcess(env);
-        const QPair<QString, QString> tokens = mService.issueTokens();
-        const QJsonObject prefs{{QStringLiteral("eula_agree"), true},
-                                {QStringLiteral("access_token"), tokens.first},
-                                {QStringLiteral("refresh_token"), tokens.second},
-                                {QStringLiteral("autoplay"), true},
-                                {QStringLiteral("playlist"), playlist}};
-        QDir().mkpath(QFileInfo(programPrefsFile(root.path())).path());
-        QFile f(programPrefsFile(root.path()));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(prefs).toJson());
-        f.close();
-
-        ProgramRun run(env);
+        ProgramRun run(environment(root.path(), playlist, true));
         run.start();
         QVERIFY(run.waitForLine(QStringLiteral("window"), QStringLiteral("KestrovaTV for Dr. Smile")));
 
@@ -88,20 +142,14 @@ private slots:
         QVERIFY2(waitForColour(red, 10000, &shot), qPrintable(screenCentre().name()));
         shot.save(QStringLiteral(KTV_BINARY_DIR "/shots/e2e_playing.png"));
 
-        // Right arrow skips to the next row, then to the one after. A tap
-        // shorter than the 30 ms key poll can go unseen (or fall under the
-        // one-second rule): tap again until the backdrop shows black. A key
-        // held longer could rightly skip twice.
+        // Right arrow skips to the next row, then to the one after: one short
+        // tap each, made more than a second after the last skip.
         for (const QColor &next : {green, blue}) {
-            bool skipped = false;
-            for (int attempt = 0; attempt < 8 && !skipped; ++attempt) {
-                QVERIFY(XKeys::press(XKeys::Right));
-                QTest::qWait(25);
-                QVERIFY(XKeys::release(XKeys::Right));
-                skipped = QTest::qWaitFor([&] { return near(screenCentre(), Qt::black, 10); }, 1200);
-            }
-            QVERIFY2(skipped, qPrintable(screenCentre().name()));
-            QVERIFY2(waitForColour(next, 8000), qPrintable(screenCentre().name()));
+            QTest::qWait(2000);
+            QVERIFY(XKeys::press(XKeys::Right));
+            QVERIFY(XKeys::release(XKeys::Right));
+            QVERIFY2(QTest::qWaitFor([&] { return near(screenCentre(), Qt::black, 10); }, 10000), qPrintable(screenCentre().name()));
+            QVERIFY2(waitForColour(next, 10000), qPrintable(screenCentre().name()));
         }
 
         // Escape: the main window comes back.
@@ -109,7 +157,7 @@ private slots:
         const bool stopped = QTest::qWaitFor([&] {
             const QColor c = screenCentre(&shot);
             return !near(c, blue) && !near(c, Qt::black, 10);
-        }, 3000);
+        }, 10000);
         XKeys::release(XKeys::Escape);
         QVERIFY(stopped);
         shot.save(QStringLiteral(KTV_BINARY_DIR "/shots/e2e_after_escape.png"));
@@ -124,6 +172,46 @@ private slots:
         QFile stored(programPrefsFile(root.path()));
         QVERIFY(stored.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(stored.readAll()).object().value(QStringLiteral("playlist")).toString(), playlist);
+    }
+
+    void everyPlayOfOneRunPlaysTheClipsInOrder()
+    {
+        // Play, watch both clips follow each other, Escape; three times in one
+        // run of the program, as a waiting room that pauses the TV does.
+        const QColor yellow(230, 220, 0), magenta(210, 0, 210);
+        const QString playlist = clipsPlaylist({{QStringLiteral("yellow.mp4"), yellow}, {QStringLiteral("magenta.mp4"), magenta}}, 3.0);
+        QVERIFY(!playlist.isEmpty());
+        QTemporaryDir root;
+        ProgramRun run(environment(root.path(), playlist, false));
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), QString::fromLatin1(kMainTitle)));
+        QImage shot;
+        for (int round = 1; round <= 3; ++round) {
+            QVERIFY2(pressPlay(), qPrintable(QStringLiteral("round %1: Play did not start").arg(round)));
+            // Each segment lasts at least ten seconds of the program's clock.
+            ColourLog colours({yellow, magenta});
+            const QStringList expected{yellow.name(), magenta.name()};
+            const bool both = QTest::qWaitFor([&] {
+                colours.look();
+                return colours.seen.size() >= expected.size();
+            }, 40000);
+            QVERIFY2(both && colours.seen.mid(0, 2) == expected,
+                     qPrintable(QStringLiteral("round %1 showed %2, screen now %3")
+                                    .arg(round).arg(colours.seen.join(QLatin1Char(' ')), screenCentre(&shot).name())));
+            if (round == 3)
+                shot.save(QStringLiteral(KTV_BINARY_DIR "/shots/e2e_third_play.png"));
+
+            // A short tap, let go before the program's next look at the keys.
+            QVERIFY(XKeys::press(XKeys::Escape));
+            QVERIFY(XKeys::release(XKeys::Escape));
+            QVERIFY2(QTest::qWaitFor([&] {
+                const QColor c = screenCentre();
+                return !near(c, Qt::black, 10) && !near(c, yellow) && !near(c, magenta);
+            }, 10000), qPrintable(QStringLiteral("round %1: no main window after Escape").arg(round)));
+        }
+        QCOMPARE(run.process().state(), QProcess::Running);
+        run.process().terminate();
+        QVERIFY(run.process().waitForFinished(10000));
     }
 
     void cleanupTestCase()

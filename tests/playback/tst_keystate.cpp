@@ -14,7 +14,11 @@ private slots:
     void initTestCase();
     void pressAndRelease_data();
     void pressAndRelease();
+    void tapBetweenReadsCountsOnce_data();
+    void tapBetweenReadsCountsOnce();
     void autoRepeatKeepsTheKeyDown();
+    void pressesBeforeTrackingStartsAreForgotten();
+    void keyboardMovingToAnotherWindowForgetsHeldKeys();
     void otherKeysAreNotTracked();
     void deactivationForgetsHeldKeys();
 
@@ -46,8 +50,27 @@ void TestKeyState::pressAndRelease()
     QVERIFY(!KeyState::AsyncKeyDown(k));
     QTest::keyPress(&mWindow, Qt::Key(qtKey));
     QVERIFY(KeyState::AsyncKeyDown(k));
-    QVERIFY(KeyState::AsyncKeyDown(k)); // reading does not consume it
+    QVERIFY(KeyState::AsyncKeyDown(k)); // held: down at every read
     QTest::keyRelease(&mWindow, Qt::Key(qtKey));
+    QVERIFY(!KeyState::AsyncKeyDown(k));
+}
+
+void TestKeyState::tapBetweenReadsCountsOnce_data() { pressAndRelease_data(); }
+
+void TestKeyState::tapBetweenReadsCountsOnce()
+{
+    QFETCH(int, qtKey);
+    QFETCH(int, key);
+    const auto k = KeyState::Key(key);
+    const auto other = k == KeyState::Escape ? KeyState::RightArrow : KeyState::Escape;
+    QTest::keyClick(&mWindow, Qt::Key(qtKey)); // pressed and let go before any read
+    QVERIFY(!KeyState::AsyncKeyDown(other));
+    QVERIFY(KeyState::AsyncKeyDown(k));
+    QVERIFY(!KeyState::AsyncKeyDown(k));
+    // Two taps before one read still count once.
+    QTest::keyClick(&mWindow, Qt::Key(qtKey));
+    QTest::keyClick(&mWindow, Qt::Key(qtKey));
+    QVERIFY(KeyState::AsyncKeyDown(k));
     QVERIFY(!KeyState::AsyncKeyDown(k));
 }
 
@@ -62,6 +85,41 @@ void TestKeyState::autoRepeatKeepsTheKeyDown()
     QCoreApplication::sendEvent(&mWindow, &repeatPress);
     QVERIFY(KeyState::AsyncKeyDown(KeyState::RightArrow));
     QTest::keyRelease(&mWindow, Qt::Key_Right);
+    QVERIFY(!KeyState::AsyncKeyDown(KeyState::RightArrow));
+}
+
+void TestKeyState::pressesBeforeTrackingStartsAreForgotten()
+{
+    // A window that starts polling does not see a tap made before it existed
+    QTest::keyClick(&mWindow, Qt::Key_Escape);
+    KeyState::startTracking();
+    QVERIFY(!KeyState::AsyncKeyDown(KeyState::Escape));
+    // but a key still held then is down.
+    QTest::keyPress(&mWindow, Qt::Key_Right);
+    KeyState::startTracking();
+    QVERIFY(KeyState::AsyncKeyDown(KeyState::RightArrow));
+    QTest::keyRelease(&mWindow, Qt::Key_Right);
+    QVERIFY(!KeyState::AsyncKeyDown(KeyState::RightArrow));
+}
+
+void TestKeyState::keyboardMovingToAnotherWindowForgetsHeldKeys()
+{
+    // Escape closes the window that has the keyboard on its press; the
+    // release may then reach no window of the program.
+    mWindow.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&mWindow));
+    QTest::keyPress(&mWindow, Qt::Key_Escape);
+    QVERIFY(KeyState::AsyncKeyDown(KeyState::Escape));
+    QWidget next;
+    next.show();
+    next.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&next));
+    QVERIFY(!KeyState::AsyncKeyDown(KeyState::Escape));
+    // A press not yet read survives the move: the tap still counts once.
+    QTest::keyClick(&next, Qt::Key_Right);
+    mWindow.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&mWindow));
+    QVERIFY(KeyState::AsyncKeyDown(KeyState::RightArrow));
     QVERIFY(!KeyState::AsyncKeyDown(KeyState::RightArrow));
 }
 

@@ -3,7 +3,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "PlaybackFixture.h"
+#include "SlowSource.h"
 #include "OwnDisplay.h"
 #include "platform/MoviePlayer.h"
 #include "platform/SystemLog.h"
@@ -23,12 +27,14 @@ private slots:
     void soundOnlyClipPlaysAndStops();
     void unplayableFileStopsWithoutPlay();
     void explicitStopReportsStopOnce();
-    void silentStartIsRestarted();
-    void frozenMovieIsReportedStopped();
+    void stallGuardCountsFromLoaded_data();
+    void stallGuardCountsFromLoaded();
+    void keptPlayerGetsANewPictureOnlyAfterItsWindowClosed();
 
 private:
     QTemporaryDir mDir;
     QString mClip;
+    QString mStreamable; // the index first, for a source that streams
 };
 
 void TestMoviePlayer::initTestCase()
@@ -36,6 +42,8 @@ void TestMoviePlayer::initTestCase()
     QVERIFY(mDir.isValid());
     mClip = makeClip(mDir.path(), QStringLiteral("green.mp4"), QColor(0, 200, 0), 1.0);
     QVERIFY(!mClip.isEmpty());
+    mStreamable = makeClip(mDir.path(), QStringLiteral("streamable.mp4"), QColor(0, 200, 0), 2.0, 160, 90, true);
+    QVERIFY(!mStreamable.isEmpty());
 }
 
 void TestMoviePlayer::cleanup()
@@ -155,32 +163,89 @@ void TestMoviePlayer::explicitStopReportsStopOnce()
     QCOMPARE(stop.count(), 1);
 }
 
-void TestMoviePlayer::silentStartIsRestarted()
+void TestMoviePlayer::stallGuardCountsFromLoaded_data()
 {
-    // A start that shows nothing in time is started again, a few times at
-    // most, and the player never hangs: it plays, or reports a stop.
-    MoviePlayer::setStallTimingsForTests(30, 5000, 10);
-    MoviePlayer player;
-    QSignalSpy play(&player, &MoviePlayer::Play);
-    QSignalSpy stop(&player, &MoviePlayer::Stop);
-    player.setMovie(QUrl::fromLocalFile(mClip));
-    player.play();
-    QVERIFY(QTest::qWaitFor([&] { return play.count() > 0 || stop.count() > 0; }, 8000));
-    QVERIFY(player.restartCount() >= 1);
-    QVERIFY(player.restartCount() <= 3);
+    QTest::addColumn<int>("openMs");   // the source answers each request this late
+    QTest::addColumn<bool>("stalls");  // no sample ever follows the movie's headers
+    QTest::addColumn<int>("noFrameMs");
+    QTest::addColumn<int>("frozenMs");
+    QTest::addColumn<bool>("plays");
+    QTest::addColumn<int>("minRestarts");
+    QTest::addColumn<int>("maxRestarts");
+    // Opening takes longer than either guard: it is not counted, the movie plays.
+    QTest::newRow("slow to open") << 2500 << false << 300 << 1000 << true << 0 << 0;
+    QTest::newRow("slow to open, shipped timings") << 3500 << false << 1500 << 5000 << true << 0 << 0;
+    // Loaded and showing nothing: started again a few times, then reported stopped.
+    QTest::newRow("loaded, no frame") << 0 << true << 300 << 1000 << false << 1 << 3;
+    // Loaded and never moving: reported stopped.
+    QTest::newRow("loaded, frozen") << 0 << true << 1000000 << 1000 << false << 0 << 0;
 }
 
-void TestMoviePlayer::frozenMovieIsReportedStopped()
+void TestMoviePlayer::stallGuardCountsFromLoaded()
 {
-    // Nothing moves in the first few tens of milliseconds of a start; with the
-    // guard that short the movie counts as frozen and is reported stopped.
-    MoviePlayer::setStallTimingsForTests(100000, 30, 10);
+    QFETCH(int, openMs);
+    QFETCH(bool, stalls);
+    QFETCH(int, noFrameMs);
+    QFETCH(int, frozenMs);
+    QFETCH(bool, plays);
+    QFETCH(int, minRestarts);
+    QFETCH(int, maxRestarts);
+    SlowSource source(mStreamable, openMs, stalls ? SlowSource::Stalls : SlowSource::Whole);
+    QVERIFY(source.listening());
+    MoviePlayer::setStallTimingsForTests(noFrameMs, frozenMs, 50);
     MoviePlayer player;
-    QSignalSpy stop(&player, &MoviePlayer::Stop);
-    player.setMovie(QUrl::fromLocalFile(mClip));
+    player.resize(160, 90);
+    player.show();
+    QStringList events;
+    connect(&player, &MoviePlayer::Play, this, [&] { events << QStringLiteral("play"); });
+    connect(&player, &MoviePlayer::Stop, this, [&] { events << QStringLiteral("stop"); });
+    player.setMovie(source.url());
     player.play();
-    QVERIFY(stop.wait(2000));
-    QVERIFY(!player.isPlaying());
+    QVERIFY(QTest::qWaitFor([&] { return events.contains(QStringLiteral("stop")); }, 60000));
+    const QStringList expected = plays ? QStringList{QStringLiteral("play"), QStringLiteral("stop")} : QStringList{QStringLiteral("stop")};
+    QCOMPARE(events, expected);
+    QVERIFY2(player.restartCount() >= minRestarts && player.restartCount() <= maxRestarts,
+             qPrintable(QString::number(player.restartCount())));
+    if (plays)
+        QVERIFY(player.framesShown() > 0);
+}
+
+void TestMoviePlayer::keptPlayerGetsANewPictureOnlyAfterItsWindowClosed()
+{
+    QWidget first, second;
+    for (QWidget *w : {&first, &second}) {
+        w->setGeometry(w == &first ? 40 : 400, 40, 320, 180);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+    MoviePlayer *player = MoviePlayer::take(&first);
+    player->setGeometry(0, 0, 320, 180);
+    player->show();
+    const int built = player->videoOutputsBuilt();
+
+    // From one open window to another: the same video output goes along.
+    MoviePlayer::giveBack(player);
+    QCOMPARE(MoviePlayer::take(&second), player);
+    player->setGeometry(0, 0, 320, 180);
+    player->show();
+    QCOMPARE(player->videoOutputsBuilt(), built);
+
+    // Its window closes under it: the next owner gets a new one, and the
+    // picture shows there.
+    second.close();
+    MoviePlayer::giveBack(player);
+    QCOMPARE(MoviePlayer::take(&first), player);
+    QCOMPARE(player->videoOutputsBuilt(), built + 1);
+    player->setGeometry(0, 0, 320, 180);
+    player->show();
+    player->setMovie(QUrl::fromLocalFile(mClip));
+    player->play();
+    const QPoint centre = first.mapToGlobal(QPoint(160, 90));
+    QVERIFY(QTest::qWaitFor([&] {
+        return near(QColor(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(centre)), QColor(0, 200, 0));
+    }, 5000));
+    MoviePlayer::giveBack(player);
+    QCOMPARE(MoviePlayer::take(&first)->videoOutputsBuilt(), built + 1); // open window: nothing to rebuild
 }
 
 int main(int argc, char *argv[])
