@@ -85,8 +85,7 @@ public:
 
     void start()
     {
-        BackdropWindow *backdrop = shared<BackdropWindow>();
-        existing<MainWindow>()->hide();
+        BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
         mBackdrop = backdrop;
         ++mOpenings;
         mPoll.start(2);

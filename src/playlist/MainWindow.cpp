@@ -799,14 +799,31 @@ void MainWindow::PlayButton_Action()
 
 void MainWindow::AutoplayTimer_Action() { showBackdrop(); }
 
-void MainWindow::showBackdrop()
+BackdropWindow *MainWindow::showBackdrop()
 {
     // The backdrop plays the list itself, live, and opens beside this window.
     BackdropWindow *backdrop = shared<BackdropWindow>(static_cast<const SegmentSource *>(mSegmentsList), pos());
     connect(backdrop, &BackdropWindow::closed, this, &MainWindow::BackdropWindow_Closed, Qt::UniqueConnection);
     backdrop->show();
     hide();
+    return backdrop;
 }
+
+template <class C>
+void MainWindow::hold(QPointer<C> &holder, C *preview)
+{
+    holder = preview;
+    connect(preview, &PlayerContainer::segmentEnded, this, [&holder](bool clearHolder) {
+        if (holder)
+            holder->Close();
+        if (clearHolder)
+            holder = nullptr;
+    });
+}
+
+void MainWindow::holdPreview(FileContainer *preview) { hold(FilePlayer, preview); }
+void MainWindow::holdPreview(ZEKUContainer *preview) { hold(ZEKUPlayer, preview); }
+void MainWindow::holdPreview(YouTubeContainer *preview) { hold(YouTubePlayer, preview); }
 
 void MainWindow::BackdropWindow_Closed()
 {

@@ -122,6 +122,15 @@ public:
     // kinds first.
     static QStringList importFilters();
 
+    // Shows the full-screen playback of the list and hides this window until
+    // it ends.
+    class BackdropWindow *showBackdrop();
+    // Keeps a preview container in its property; the container's end closes
+    // what the property holds and lets go of it when the container asks.
+    void holdPreview(FileContainer *preview);
+    void holdPreview(ZEKUContainer *preview);
+    void holdPreview(YouTubeContainer *preview);
+
     // Removes the rows whose kind cell is empty, as a loaded playlist needs:
     // the row that moves up into the place of a removed row is not looked at.
     void cleanUpEmptyKindRows();
@@ -141,7 +150,8 @@ private:
     void insertLaunchItem();
     void restoreGeometry();
     void closePreviews(bool layoutOrder);
-    void showBackdrop();
+    template <class C>
+    void hold(QPointer<C> &holder, C *preview);
     void addMovieFile(const QString &path);
     void storePlaylist();
     void setWindowPos(QWidget *control, int left, int top);

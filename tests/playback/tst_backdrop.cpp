@@ -24,7 +24,7 @@ QSize screen0() { return QGuiApplication::primaryScreen()->geometry().size(); }
 
 BackdropWindow *play()
 {
-    BackdropWindow *backdrop = shared<BackdropWindow>();
+    BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
     existing<MainWindow>()->hide();
     return backdrop;
 }
@@ -561,7 +561,7 @@ void TestBackdrop::everyOpeningPlaysWithPreviewsBetween()
     for (int round = 1; round <= 4; ++round) {
         if (round >= 3) {
             auto *preview = new FileContainer;
-            main->FilePlayer = preview;
+            main->holdPreview(preview);
             preview->IsPreview = true;
             preview->FilePath = urlForm(mBlue);
             preview->EmbedWithin(main, 40, 40, 320, 180);

@@ -35,9 +35,6 @@ bool containersGone()
 // A movie container whose opening fails, to watch the error logging.
 class FailingContainer : public MovieContainer
 {
-public:
-    QPointer<MovieContainer> holder;
-
 protected:
     void startMovie() override { throw PlaybackError{QStringLiteral("The movie could not be opened"), 42}; }
     bool requestedPreviewEnds() const override { return true; }
@@ -120,7 +117,7 @@ FileContainer *TestFileContainer::preview(const QString &filePath, qint64 volume
 {
     MainWindow *main = existing<MainWindow>();
     auto *c = new FileContainer;
-    main->FilePlayer = c;
+    main->holdPreview(c);
     c->IsPreview = true;
     c->FilePath = filePath;
     c->Volume = volume;
@@ -182,7 +179,7 @@ void TestFileContainer::volumeScale()
 void TestFileContainer::backdropFilePlaysMovesAndEndsAfterStop()
 {
     mainWindowWith({row(QStringLiteral("0"), urlForm(mClip), QStringLiteral("50"))});
-    BackdropWindow *backdrop = shared<BackdropWindow>();
+    BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
     QVERIFY(QTest::qWaitFor([&] { return backdrop->FilePlayer; }, 1000));
     QPointer<FileContainer> c = backdrop->FilePlayer;
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
@@ -222,7 +219,7 @@ void TestFileContainer::backdropMissingFileEndsAfterTenSecondsWithoutClearing()
 {
     const QString gone = urlForm(mDir.filePath(QStringLiteral("moved away.mp4")));
     mainWindowWith({row(QStringLiteral("0"), gone)});
-    BackdropWindow *backdrop = shared<BackdropWindow>();
+    BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
     QVERIFY(QTest::qWaitFor([&] { return backdrop->FilePlayer; }, 1000));
     QPointer<FileContainer> c = backdrop->FilePlayer;
     bool heldAtEnd = false;
@@ -374,7 +371,8 @@ void TestFileContainer::errorsInAStatusCheckAreLogged()
     SystemLog::setSinkForTests([&](int level, const QString &text) { logged.append({level, text}); });
     MainWindow *main = existing<MainWindow>();
     auto *c = new FailingContainer;
-    c->holder = c;
+    // Its holder closes it when it ends.
+    connect(c, &PlayerContainer::segmentEnded, c, [c] { c->Close(); });
     c->IsPreview = true;
     QSignalSpy ended(c, &MovieContainer::segmentEnded);
     c->EmbedWithin(main, 0, 0, 100, 100);
