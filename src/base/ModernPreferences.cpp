@@ -87,7 +87,7 @@ Prefs::Prefs(const QString &appName, QObject *parent) : QObject(parent), mAppNam
     mSaveTimer.setInterval(kSaveDelayMs);
     connect(&mSaveTimer, &QTimer::timeout, this, [this] {
         if (!Save())
-            SystemLog::write(1003, QStringLiteral("Could not save preferences to %1").arg(mPreferencesFile));
+            SystemLog::write(SystemLog::Level::Error, QStringLiteral("Could not save preferences to %1").arg(mPreferencesFile));
     });
 }
 
@@ -258,14 +258,14 @@ void Prefs::keepBadFile()
             continue;
         if (QDir().rename(mPreferencesFile, candidate)) {
             mKeptBadFile = candidate;
-            SystemLog::write(1002, QStringLiteral("The preferences file could not be read; it was kept as %1").arg(candidate));
+            SystemLog::write(SystemLog::Level::Warning, QStringLiteral("The preferences file could not be read; it was kept as %1").arg(candidate));
             return;
         }
         break;
     }
     // Not kept: the store never writes over it.
     mSaveRefused = true;
-    SystemLog::write(1002, QStringLiteral("The preferences file %1 could not be read and could not be kept aside; "
+    SystemLog::write(SystemLog::Level::Warning, QStringLiteral("The preferences file %1 could not be read and could not be kept aside; "
                                           "the preferences of this run are not saved")
                                .arg(mPreferencesFile));
 }

@@ -28,20 +28,20 @@ WindowsLaunchMenu::WindowsLaunchMenu(QObject *parent) : QAction(parent)
 
 bool WindowsLaunchMenu::Event_Action()
 {
-    std::wstring error;
+    QString error;
     if (isChecked()) {
         if (!Autostart::remove(&error)) {
             Dialogs::instance().message(QApplication::activeWindow(),
                                         QStringLiteral("KestrovaTV could not turn off launching on system start.\n\n%1.")
-                                            .arg(QString::fromStdWString(error)));
+                                            .arg(error));
             return false;
         }
         setChecked(false);
     } else {
-        if (!Autostart::write(executablePath().toStdWString(), &error)) {
+        if (!Autostart::write(executablePath(), &error)) {
             Dialogs::instance().message(QApplication::activeWindow(),
                                         QStringLiteral("KestrovaTV could not turn on launching on system start.\n\n%1.")
-                                            .arg(QString::fromStdWString(error)));
+                                            .arg(error));
             return false;
         }
         setChecked(true);
@@ -51,10 +51,10 @@ bool WindowsLaunchMenu::Event_Action()
 
 QString WindowsLaunchMenu::RunValue()
 {
-    std::wstring value;
+    QString value;
     if (!Autostart::read(value))
         return QString();
-    return QString::fromStdWString(value);
+    return value;
 }
 
 QString WindowsLaunchMenu::command() { return QLatin1Char('"') + executablePath() + QLatin1Char('"'); }

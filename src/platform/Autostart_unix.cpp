@@ -1,4 +1,4 @@
-#include "Autostart.h"
+#include "Autostart_native.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +59,7 @@ QString quotedExec(const QString &path)
 
 } // namespace
 
-bool Autostart::read(std::wstring &command, std::wstring *error)
+bool AutostartNative::read(std::wstring &command, std::wstring *error)
 {
     command.clear();
     QFile file(entryPath());
@@ -88,7 +88,7 @@ bool Autostart::read(std::wstring &command, std::wstring *error)
     return true;
 }
 
-bool Autostart::write(const std::wstring &executablePath, std::wstring *error)
+bool AutostartNative::write(const std::wstring &executablePath, std::wstring *error)
 {
     const QString folder = autostartFolder();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
@@ -123,7 +123,7 @@ bool Autostart::write(const std::wstring &executablePath, std::wstring *error)
     return true;
 }
 
-bool Autostart::remove(std::wstring *error)
+bool AutostartNative::remove(std::wstring *error)
 {
     QFile file(entryPath());
     QFileInfo info(file.fileName());
@@ -136,4 +136,4 @@ bool Autostart::remove(std::wstring *error)
     return true;
 }
 
-std::wstring Autostart::location() { return entryPath().toStdWString(); }
+std::wstring AutostartNative::location() { return entryPath().toStdWString(); }

@@ -1,4 +1,4 @@
-#include "Autostart.h"
+#include "Autostart_native.h"
 
 #include <windows.h>
 
@@ -48,7 +48,7 @@ bool openRunKey(HKEY &key, REGSAM access, std::wstring *error)
 
 } // namespace
 
-bool Autostart::read(std::wstring &command, std::wstring *error)
+bool AutostartNative::read(std::wstring &command, std::wstring *error)
 {
     command.clear();
     HKEY key = nullptr;
@@ -83,7 +83,7 @@ bool Autostart::read(std::wstring &command, std::wstring *error)
     return true;
 }
 
-bool Autostart::write(const std::wstring &executablePath, std::wstring *error)
+bool AutostartNative::write(const std::wstring &executablePath, std::wstring *error)
 {
     HKEY key = nullptr;
     if (!openRunKey(key, KEY_SET_VALUE, error))
@@ -99,7 +99,7 @@ bool Autostart::write(const std::wstring &executablePath, std::wstring *error)
     return true;
 }
 
-bool Autostart::remove(std::wstring *error)
+bool AutostartNative::remove(std::wstring *error)
 {
     HKEY key = nullptr;
     if (!openRunKey(key, KEY_SET_VALUE, error))
@@ -113,7 +113,7 @@ bool Autostart::remove(std::wstring *error)
     return true;
 }
 
-std::wstring Autostart::location()
+std::wstring AutostartNative::location()
 {
     return std::wstring(L"HKEY_CURRENT_USER\\") + kRunKey + L"\\" + kValueName;
 }

@@ -31,7 +31,7 @@ HandoffListener::HandoffListener(const QString &endpoint, QObject *parent)
         if (mListened) {
             // Qt's server closes itself when an accept fails (too many open
             // files) and says nothing.
-            SystemLog::write(1002, QStringLiteral("Stopped listening for documents: %1").arg(mServer->errorString()));
+            SystemLog::write(SystemLog::Level::Warning, QStringLiteral("Stopped listening for documents: %1").arg(mServer->errorString()));
         }
         listen();
     });
@@ -62,7 +62,7 @@ void HandoffListener::listen()
     const bool failedBefore = mAttempts > 1 && !mListened;
     mListened = mServer->listen(mEndpoint);
     if (!mListened && !failedBefore) // once per run of failures, not at every retry
-        SystemLog::write(1002, QStringLiteral("Could not listen for documents: %1").arg(mServer->errorString()));
+        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("Could not listen for documents: %1").arg(mServer->errorString()));
 }
 
 void HandoffListener::acceptPending()
@@ -140,13 +140,13 @@ bool HandoffSender::send(const QString &endpoint, const QByteArray &message)
     delete mSocket;
     mSocket = nullptr;
     if (endpoint.isEmpty()) {
-        SystemLog::write(1002, QStringLiteral("Could not hand the document over: no endpoint"));
+        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("Could not hand the document over: no endpoint"));
         return false;
     }
     mSocket = new QLocalSocket(this);
     mSocket->connectToServer(endpoint);
     if (!mSocket->waitForConnected(1000)) {
-        SystemLog::write(1002, QStringLiteral("Could not hand the document over: %1").arg(mSocket->errorString()));
+        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("Could not hand the document over: %1").arg(mSocket->errorString()));
         mSocket->abort();
         return false;
     }

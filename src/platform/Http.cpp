@@ -24,7 +24,7 @@ QSslConfiguration &tls()
         if (!extra.isEmpty()) {
             QList<QSslCertificate> added = QSslCertificate::fromPath(extra, QSsl::Pem);
             if (added.isEmpty()) {
-                SystemLog::write(1002, QStringLiteral("No certificate could be read from %1").arg(extra));
+                SystemLog::write(SystemLog::Level::Warning, QStringLiteral("No certificate could be read from %1").arg(extra));
             } else {
                 QList<QSslCertificate> all = config.caCertificates();
                 all += added;

@@ -1,14 +1,18 @@
 #include "InstanceMutex.h"
 
-#ifdef _WIN32
+#include "InstanceMutex_native.h"
+
 struct InstanceMutex::Impl {
     void *handle = nullptr;
-    int depth = 0;
+    QString problem;
+    bool held = false;
 };
 
 InstanceMutex::InstanceMutex(const QString &name) : d(new Impl)
 {
-    d->handle = InstanceMutexNative::create(L"Local\\" + name.toStdWString());
+    std::wstring problem;
+    d->handle = InstanceMutexNative::create(name.toStdWString(), &problem);
+    d->problem = QString::fromStdWString(problem);
 }
 
 InstanceMutex::~InstanceMutex()
@@ -19,26 +23,20 @@ InstanceMutex::~InstanceMutex()
 
 bool InstanceMutex::tryLock()
 {
-    if (d->depth > 0)
+    if (d->held)
         return true;
-    if (!InstanceMutexNative::tryTake(d->handle))
-        return false;
-    d->depth = 1;
-    return true;
+    d->held = InstanceMutexNative::tryTake(d->handle);
+    return d->held;
 }
 
 void InstanceMutex::unlock()
 {
-    if (d->depth > 0) {
+    if (d->held) {
         InstanceMutexNative::release(d->handle);
-        d->depth = 0;
+        d->held = false;
     }
 }
 
-bool InstanceMutex::isLocked() const { return d->depth > 0; }
+bool InstanceMutex::isLocked() const { return d->held; }
 
-QString InstanceMutex::problem() const
-{
-    return d->handle ? QString() : QStringLiteral("the lock that keeps it to one copy cannot be made");
-}
-#endif
+QString InstanceMutex::problem() const { return d->problem; }

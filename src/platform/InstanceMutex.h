@@ -28,10 +28,3 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Windows half (InstanceMutex_win.cpp): plain Win32 behind plain C++.
-namespace InstanceMutexNative {
-void *create(const std::wstring &name);
-bool tryTake(void *handle);
-void release(void *handle);
-void close(void *handle);
-} // namespace InstanceMutexNative

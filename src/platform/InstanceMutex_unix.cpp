@@ -1,44 +1,39 @@
-#include "InstanceMutex.h"
+#include "InstanceMutex_native.h"
 
 #include <QLockFile>
+#include <QString>
 
 #include "RuntimeFolder.h"
 
-struct InstanceMutex::Impl {
-    std::unique_ptr<QLockFile> lock;
-    QString problem;
-    bool held = false;
-};
+namespace InstanceMutexNative {
 
-InstanceMutex::InstanceMutex(const QString &name) : d(new Impl)
+void *create(const std::wstring &name, std::wstring *problem)
 {
     // One lock per user, found by every copy this user starts whatever its
     // temp folder, and in a folder no other user can write to.
-    const QString folder = RuntimeFolder::path(&d->problem);
-    if (folder.isEmpty())
-        return;
-    d->lock = std::make_unique<QLockFile>(folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
-    d->lock->setStaleLockTime(0); // a lock left by a dead process is taken over
-}
-
-InstanceMutex::~InstanceMutex() { unlock(); }
-
-bool InstanceMutex::tryLock()
-{
-    if (d->held)
-        return true;
-    d->held = d->lock && d->lock->tryLock(0);
-    return d->held;
-}
-
-void InstanceMutex::unlock()
-{
-    if (d->held) {
-        d->lock->unlock();
-        d->held = false;
+    QString why;
+    const QString folder = RuntimeFolder::path(&why);
+    if (folder.isEmpty()) {
+        if (problem)
+            *problem = why.toStdWString();
+        return nullptr;
     }
+    auto *lock = new QLockFile(folder + QLatin1Char('/') + QString::fromStdWString(name) + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0); // a lock left by a dead process is taken over
+    return lock;
 }
 
-bool InstanceMutex::isLocked() const { return d->held; }
+bool tryTake(void *handle)
+{
+    return handle && static_cast<QLockFile *>(handle)->tryLock(0);
+}
 
-QString InstanceMutex::problem() const { return d->problem; }
+void release(void *handle)
+{
+    if (handle)
+        static_cast<QLockFile *>(handle)->unlock();
+}
+
+void close(void *handle) { delete static_cast<QLockFile *>(handle); }
+
+} // namespace InstanceMutexNative

@@ -1,11 +1,16 @@
-#include <string>
+#include "InstanceMutex_native.h"
+
 #include <windows.h>
 
 namespace InstanceMutexNative {
 
-void *create(const std::wstring &name)
+void *create(const std::wstring &name, std::wstring *problem)
 {
-    return CreateMutexW(nullptr, FALSE, name.c_str());
+    // "Local\": one lock per session, the user's own.
+    HANDLE handle = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
+    if (!handle && problem)
+        *problem = L"the lock that keeps it to one copy cannot be made";
+    return handle;
 }
 
 bool tryTake(void *handle)

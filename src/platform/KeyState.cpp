@@ -1,5 +1,7 @@
 #include "KeyState.h"
 
+#include "KeyState_native.h"
+
 bool KeyState::AsyncKeyDown(Key key)
 {
     KeyStateNative::startTracking();

@@ -2,9 +2,11 @@
 
 // The state of a key, read by polling rather than from key events (the
 // backdrop window polls Escape and Right arrow every 30 ms).
+#include "KeyState_native.h"
+
 namespace KeyState {
 // Key codes as the playback code names them.
-enum Key { Escape = 0x35, RightArrow = 0x7C };
+enum Key { Escape = KeyStateNative::Escape, RightArrow = KeyStateNative::RightArrow };
 
 // True while the key is held down, and true once after a press that was let
 // go again since the last read: a tap shorter than the polling period counts,
@@ -18,11 +20,3 @@ bool AsyncKeyDown(Key key);
 void startTracking();
 } // namespace KeyState
 
-// Platform half (KeyState_unix.cpp / KeyState_win.cpp), plain C++.
-namespace KeyStateNative {
-// Down now, or pressed since the last call for this key.
-bool isDown(int key);
-// Idempotent.
-void startTracking();
-void forgetPresses();
-} // namespace KeyStateNative

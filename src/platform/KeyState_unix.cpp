@@ -1,4 +1,4 @@
-#include "KeyState.h"
+#include "KeyState_native.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -19,9 +19,9 @@ int keyCodeFor(int qtKey)
 {
     switch (qtKey) {
     case Qt::Key_Escape:
-        return KeyState::Escape;
+        return KeyStateNative::Escape;
     case Qt::Key_Right:
-        return KeyState::RightArrow;
+        return KeyStateNative::RightArrow;
     default:
         return -1;
     }

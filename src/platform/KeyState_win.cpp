@@ -1,4 +1,4 @@
-#include "KeyState.h"
+#include "KeyState_native.h"
 
 #include <windows.h>
 
@@ -6,9 +6,9 @@ namespace {
 int virtualKeyFor(int key)
 {
     switch (key) {
-    case KeyState::Escape:
+    case KeyStateNative::Escape:
         return VK_ESCAPE;
-    case KeyState::RightArrow:
+    case KeyStateNative::RightArrow:
         return VK_RIGHT;
     default:
         return 0;
@@ -31,6 +31,6 @@ bool KeyStateNative::isDown(int key)
 // A call clears the "pressed since the last call" bit.
 void KeyStateNative::forgetPresses()
 {
-    GetAsyncKeyState(virtualKeyFor(KeyState::Escape));
-    GetAsyncKeyState(virtualKeyFor(KeyState::RightArrow));
+    GetAsyncKeyState(virtualKeyFor(KeyStateNative::Escape));
+    GetAsyncKeyState(virtualKeyFor(KeyStateNative::RightArrow));
 }

@@ -45,7 +45,7 @@ QString RuntimeFolder::path(QString *problem)
     if (!xdg.isEmpty()) {
         if (QDir::isAbsolutePath(xdg) && isPrivate(xdg, &why))
             return QDir::cleanPath(xdg);
-        SystemLog::write(1002, QStringLiteral("XDG_RUNTIME_DIR %1 is not used: %2")
+        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("XDG_RUNTIME_DIR %1 is not used: %2")
                                    .arg(xdg, why.isEmpty() ? QStringLiteral("not an absolute path") : why));
     }
 

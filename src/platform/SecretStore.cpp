@@ -81,7 +81,7 @@ SecretStore::ReadStatus KeychainSecretStore::read(const QString &app, const QStr
     bool countRead = false;
     const int count = fields.size() == 2 ? fields.at(0).toInt(&countRead) : 0;
     if (!countRead || count < 1 || count > kMaxParts) {
-        SystemLog::write(1002, QStringLiteral("The keychain entry %1 is not in a known form").arg(entry));
+        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("The keychain entry %1 is not in a known form").arg(entry));
         return ReadStatus::NotFound;
     }
     mParts.insert(entry, count);
@@ -91,14 +91,14 @@ SecretStore::ReadStatus KeychainSecretStore::read(const QString &app, const QStr
         status = readEntry(app, partKey(app, key, n), &part, int(deadline.remainingTime()));
         if (status != ReadStatus::Found) {
             if (status == ReadStatus::NotFound)
-                SystemLog::write(1002, QStringLiteral("The keychain entry %1 lacks part %2").arg(entry).arg(n));
+                SystemLog::write(SystemLog::Level::Warning, QStringLiteral("The keychain entry %1 lacks part %2").arg(entry).arg(n));
             return status;
         }
         whole += part;
     }
     if (checkOf(whole) != fields.at(1)) {
         // Parts of two different secrets (a write cut off half-way).
-        SystemLog::write(1002, QStringLiteral("The parts of the keychain entry %1 do not belong together").arg(entry));
+        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("The parts of the keychain entry %1 do not belong together").arg(entry));
         return ReadStatus::NotFound;
     }
     *value = whole;
@@ -152,7 +152,7 @@ SecretStore::ReadStatus KeychainSecretStore::readEntry(const QString &service, c
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     ReadStatus status = ReadStatus::Failed;
     if (!done) {
-        SystemLog::write(1002, QStringLiteral("The keychain did not answer when reading %1").arg(key));
+        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("The keychain did not answer when reading %1").arg(key));
         // The job may still finish later; let it delete itself then.
         QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
         return status;
@@ -163,7 +163,7 @@ SecretStore::ReadStatus KeychainSecretStore::readEntry(const QString &service, c
     } else if (job->error() == QKeychain::EntryNotFound) {
         status = ReadStatus::NotFound;
     } else {
-        SystemLog::write(1002, QStringLiteral("Could not read %1 from the keychain: %2").arg(key, job->errorString()));
+        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("Could not read %1 from the keychain: %2").arg(key, job->errorString()));
     }
     job->deleteLater();
     return status;
@@ -178,7 +178,7 @@ void KeychainSecretStore::writeEntry(const QString &service, const QString &key,
     QObject::connect(job, &QKeychain::Job::finished, this, [this, key](QKeychain::Job *j) {
         --mPending;
         if (j->error() != QKeychain::NoError)
-            SystemLog::write(1003, QStringLiteral("Could not store %1 in the keychain: %2. The value is kept for this run only")
+            SystemLog::write(SystemLog::Level::Error, QStringLiteral("Could not store %1 in the keychain: %2. The value is kept for this run only")
                                        .arg(key, j->errorString()));
     });
     job->start();
@@ -192,7 +192,7 @@ void KeychainSecretStore::removeEntry(const QString &service, const QString &key
     QObject::connect(job, &QKeychain::Job::finished, this, [this, key](QKeychain::Job *j) {
         --mPending;
         if (j->error() != QKeychain::NoError && j->error() != QKeychain::EntryNotFound)
-            SystemLog::write(1003, QStringLiteral("Could not remove %1 from the keychain: %2").arg(key, j->errorString()));
+            SystemLog::write(SystemLog::Level::Error, QStringLiteral("Could not remove %1 from the keychain: %2").arg(key, j->errorString()));
     });
     job->start();
 }
@@ -223,7 +223,7 @@ void MemorySecretStore::write(const QString &app, const QString &key, const QStr
 {
     ++writeCount;
     if (failWrites) {
-        SystemLog::write(1003, QStringLiteral("Could not store %1 in the keychain: refused. The value is kept for this run only").arg(key));
+        SystemLog::write(SystemLog::Level::Error, QStringLiteral("Could not store %1 in the keychain: refused. The value is kept for this run only").arg(key));
         return;
     }
     entries.insert(app + QLatin1Char('/') + key, value);

@@ -1,5 +1,7 @@
 #include "SystemLog.h"
 
+#include "SystemLog_native.h"
+
 #include <QDebug>
 
 namespace {
@@ -10,17 +12,18 @@ std::function<void(int, const QString &)> &sink()
 }
 } // namespace
 
-void SystemLog::write(int level, const QString &text)
+void SystemLog::write(Level level, const QString &text)
 {
+    const int number = int(level);
     if (sink())
-        sink()(level, text);
-    qWarning().noquote() << "KestrovaTV log" << level << ":" << text;
-    SystemLogNative::write(level, text.toStdWString());
+        sink()(number, text);
+    qWarning().noquote() << "KestrovaTV log" << number << ":" << text;
+    SystemLogNative::write(number, text.toStdWString());
 }
 
 void SystemLog::writeError(const QString &message, int errorCode)
 {
-    write(1003, QStringLiteral("%1. Error Code: %2").arg(message).arg(errorCode));
+    write(Level::Error, QStringLiteral("%1. Error Code: %2").arg(message).arg(errorCode));
 }
 
 void SystemLog::setSinkForTests(std::function<void(int, const QString &)> s) { sink() = std::move(s); }

@@ -1,3 +1,5 @@
+#include "SystemLog_native.h"
+
 #include "SystemLog.h"
 
 #include <string>
@@ -6,8 +8,10 @@
 namespace SystemLogNative {
 void write(int level, const std::wstring &text)
 {
-    // Levels below 1000 are the framework's own; 1003 and above are errors.
-    int priority = level >= 1003 ? LOG_ERR : (level >= 1002 ? LOG_WARNING : LOG_INFO);
+    // Levels below 1000 are the framework's own; Error and above are errors.
+    const int error = int(SystemLog::Level::Error);
+    const int warning = int(SystemLog::Level::Warning);
+    int priority = level >= error ? LOG_ERR : (level >= warning ? LOG_WARNING : LOG_INFO);
     std::string utf8;
     for (wchar_t c : text) {
         unsigned long cp = static_cast<unsigned long>(c);

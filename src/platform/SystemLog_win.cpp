@@ -1,3 +1,5 @@
+#include "SystemLog_native.h"
+
 #include <string>
 #include <windows.h>
 

@@ -72,7 +72,7 @@ private slots:
         QVERIFY(item.isCheckable());
         QVERIFY(!item.isChecked());
         QVERIFY(item.shortcut().isEmpty());
-        QCOMPARE(QString::fromStdWString(Autostart::location()), entry());
+        QCOMPARE(Autostart::location(), entry());
     }
 
     void toggleWritesAndDeletesExactlyOneEntry()
@@ -238,8 +238,8 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, exec);
-        std::wstring error;
-        QVERIFY(Autostart::write(path.toStdWString(), &error));
+        QString error;
+        QVERIFY(Autostart::write(path, &error));
         QCOMPARE(execLines(), QStringList(exec));
         QVERIFY(!readAll(entry()).contains(QStringLiteral("\nTerminal=true")));
     }

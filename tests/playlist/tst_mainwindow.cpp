@@ -1216,7 +1216,7 @@ private slots:
     {
         QFETCH(bool, runValue);
         if (runValue)
-            QVERIFY(Autostart::write(L"/opt/kestrovatv/kestrovatv"));
+            QVERIFY(Autostart::write(QStringLiteral("/opt/kestrovatv/kestrovatv")));
         else
             QVERIFY(Autostart::remove());
         MainWindow *w = openWindow();
