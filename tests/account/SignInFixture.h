@@ -8,7 +8,7 @@
 #include "StandinService.h"
 #include "account/UserAuthenticator.h"
 #include "base/ModernPreferences.h"
-#include "platform/SecretStore.h"
+#include "MemorySecretStore.h"
 
 // What the in-process sign-in tests share: the stand-in service over real
 // HTTPS, secrets in memory, dialogs answered and recorded.

@@ -11,6 +11,7 @@
 #include "Isolation.h"
 #include "ProgramRun.h"
 #include "SmallDisk.h"
+#include "StoredTokens.h"
 #include "base/ModernPreferences.h"
 #include "platform/SecretStore.h"
 
@@ -323,15 +324,13 @@ private slots:
         {
             KeychainSecretStore writer;
             writer.write(QStringLiteral("KestrovaTV"), QStringLiteral("access_token"), secret);
-            writer.flush(20000);
+            QVERIFY(waitForSecretsSettled(writer));
         }
         KeychainSecretStore reader;
-        QString back;
-        QCOMPARE(reader.read(QStringLiteral("KestrovaTV"), QStringLiteral("access_token"), &back, 20000),
-                 SecretStore::ReadStatus::Found);
-        QCOMPARE(back, secret);
+        QCOMPARE(readStoredSecret(reader, QStringLiteral("KestrovaTV"), QStringLiteral("access_token")),
+                 std::optional<QString>(secret));
         reader.remove(QStringLiteral("KestrovaTV"), QStringLiteral("access_token"));
-        reader.flush(20000);
+        QVERIFY(waitForSecretsSettled(reader));
         QVERIFY(!rawRead(QStringLiteral("KestrovaTV/access_token")));
         QVERIFY(!rawRead(QStringLiteral("KestrovaTV/access_token/1")));
     }
@@ -389,7 +388,7 @@ static int keychainMode(const QStringList &args)
 {
     ModernPreferences::Initialise(QStringLiteral("KestrovaTV"));
     ModernPreferences::Prefs *prefs = ModernPreferences::Preferences();
-    prefs->Load();
+    loadPreferences(prefs);
     const QString a = QStringLiteral("access_token"), r = QStringLiteral("refresh_token");
     if (args.at(1) == QLatin1String("--keychain-write")) {
         prefs->Set(a, args.at(2));
@@ -401,7 +400,7 @@ static int keychainMode(const QStringList &args)
         QVariant va = prefs->Get(a), vr = prefs->Get(r);
         printf("%s %s\n", va.isValid() ? qPrintable(va.toString()) : "-", vr.isValid() ? qPrintable(vr.toString()) : "-");
     }
-    SecretStore::instance().flush(10000);
+    waitForSecretsSettled(SecretStore::instance(), 10000);
     return 0;
 }
 

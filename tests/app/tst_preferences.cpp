@@ -18,7 +18,7 @@
 #include "Isolation.h"
 #include "SmallDisk.h"
 #include "base/ModernPreferences.h"
-#include "platform/SecretStore.h"
+#include "MemorySecretStore.h"
 #include "platform/SystemLog.h"
 
 using ModernPreferences::Prefs;
@@ -58,8 +58,7 @@ private slots:
 
     void init()
     {
-        mSecrets.entries.clear();
-        mSecrets.failWrites = false;
+        mSecrets.reset();
         QDir(mFolder).removeRecursively();
     }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "Isolation.h"
+#include "MemorySecretStore.h"
 #include "ProgramRun.h"
 #include "RecordingDialogs.h"
 #include "account/ConnectWindow.h"
@@ -85,6 +86,7 @@ bool waitForFirstWindow(ProgramRun &run)
 QString shortRoot() { return QStringLiteral("/tmp/ktv-XXXXXX"); }
 
 int openFileCount() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); }
+
 } // namespace
 
 class TestStartup : public QObject
@@ -106,7 +108,7 @@ class TestStartup : public QObject
     {
         closeWindows();
         ModernPreferences::Reset();
-        mSecrets.entries.clear();
+        mSecrets.reset();
         if (access)
             mSecrets.entries.insert(QStringLiteral("KestrovaTV/access_token"), QStringLiteral("a"));
         if (refresh)
@@ -603,6 +605,7 @@ private slots:
     {
         closeWindows();
         ModernPreferences::Reset();
+        app()->IsInitialRun = true; // as in a copy that never ran StartApp
         mDialogs->messages.clear();
         QDir(mFolder).removeRecursively();
         app()->Event_Close();
