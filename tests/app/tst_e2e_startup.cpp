@@ -11,6 +11,7 @@
 #include "Isolation.h"
 #include "ProgramRun.h"
 #include "SmallDisk.h"
+#include "StandinService.h"
 #include "StoredTokens.h"
 #include "base/ModernPreferences.h"
 #include "platform/SecretStore.h"
@@ -358,6 +359,38 @@ private slots:
         QVERIFY(!rawRead(QStringLiteral("access_token")));
         QVERIFY(!rawRead(QStringLiteral("refresh_token")));
         QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), QStringLiteral("old-access old-refresh"));
+    }
+
+    // The service renews the sign-in and then fails the account check: the
+    // program stores the new tokens and quits right after. They are in the
+    // keychain once it has ended.
+    void tokensStoredJustBeforeTheQuitReachTheKeychain()
+    {
+        StandinService service;
+        QVERIFY2(service.start(), qPrintable(service.lastError()));
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        service.applyToProcess(env);
+        const auto clear = qScopeGuard([&] { keychainTool(env, {QStringLiteral("--keychain-clear")}); });
+        const QPair<QString, QString> old = service.issueTokens();
+        keychainTool(env, {QStringLiteral("--keychain-write"), old.first, old.second});
+        service.expireAccessTokens();
+        service.script("GET", QStringLiteral("/api/user-zekutv"), 401, R"({"error":"Unauthenticated."})", 0, 1);
+        service.script("GET", QStringLiteral("/api/user-zekutv"), 500, "<html><body>500</body></html>");
+        writePrefs(root.path(), R"({"eula_agree":true})");
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForFinished());
+        QCOMPARE(run.process().exitCode(), 0);
+        const QList<StandinRequest> checks = service.requests(QStringLiteral("/api/user-zekutv"));
+        QCOMPARE(checks.size(), 2);
+        QCOMPARE(service.requests(QStringLiteral("/oauth/token")).size(), 1);
+        const QByteArray renewed = checks.at(1).header("Authorization");
+        QVERIFY(renewed.startsWith("Bearer ") && renewed != "Bearer " + old.first.toUtf8());
+        const QStringList stored = keychainTool(env, {QStringLiteral("--keychain-read")}).split(QLatin1Char(' '));
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE("Bearer " + stored.at(0).toUtf8(), renewed);
+        QVERIFY(stored.at(1) != old.second && stored.at(1) != QLatin1String("-"));
     }
 
     void tokensInAnOldFileMoveToTheKeychain()
