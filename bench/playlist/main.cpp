@@ -10,7 +10,7 @@
 
 #include "Isolation.h"
 #include "base/ModernPreferences.h"
-#include "platform/SecretStore.h"
+#include "MemorySecretStore.h"
 #include "playlist/SegmentList.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "base/ModernPreferences.h"
 #include "platform/Clock.h"
 #include "platform/MoviePlayer.h"
-#include "platform/SecretStore.h"
+#include "MemorySecretStore.h"
 #include "platform/Shared.h"
 #include "playback/BackdropWindow.h"
 #include "playlist/MainWindow.h"

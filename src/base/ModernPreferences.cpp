@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/SecretStore.h"
 #include "platform/SystemLog.h"
@@ -89,6 +90,15 @@ Prefs::Prefs(const QString &appName, QObject *parent) : QObject(parent), mAppNam
         if (!Save())
             SystemLog::write(SystemLog::Level::Error, QStringLiteral("Could not save preferences to %1").arg(mPreferencesFile));
     });
+    mLoadBound.setSingleShot(true);
+    mLoadBound.setInterval(kSecretReadTimeoutMs);
+    connect(&mLoadBound, &QTimer::timeout, this, [this] {
+        for (const QString &key : std::as_const(mUnansweredReads))
+            SystemLog::write(SystemLog::Level::Warning, QStringLiteral("The keychain did not answer for %1 within %2 s; the start goes on without it")
+                                       .arg(key)
+                                       .arg(kSecretReadTimeoutMs / 1000));
+        finishLoad();
+    });
 }
 
 Prefs::~Prefs() = default;
@@ -140,6 +150,9 @@ std::optional<int> Prefs::GetInt(const QString &key) const
 void Prefs::Set(const QString &key, const QVariant &value)
 {
     if (isTokenKey(key)) {
+        // Replaces what a read still under way or an old file would give.
+        mSetSinceLoad.insert(key);
+        mFileTokens.remove(key);
         // Written through at once; kept in memory even when the storage
         // refuses, so this run goes on signed in.
         if (value.isValid() && !value.isNull()) {
@@ -171,15 +184,15 @@ bool Prefs::Load()
     if (!QFileInfo::exists(ownFolder))
         QDir().mkpath(ownFolder);
     mPreferencesFile = QDir(ownFolder).filePath(mAppName + QStringLiteral(".prefs"));
+    const bool fileRead = loadFile();
+    readTokens();
+    return fileRead;
+}
 
-    // The tokens are read from the protected storage once, here.
-    for (const QString &key : {kAccessToken, kRefreshToken}) {
-        QString value;
-        if (SecretStore::instance().read(mAppName, key, &value, kSecretReadTimeoutMs) ==
-            SecretStore::ReadStatus::Found)
-            mTokens.insert(key, value);
-    }
-
+bool Prefs::loadFile()
+{
+    mFileTokens.clear();
+    mFileHeldTokens = false;
     QByteArray data;
     switch (readFile(mPreferencesFile, &data)) {
     case ReadResult::Missing:
@@ -199,22 +212,60 @@ bool Prefs::Load()
     }
 
     QJsonObject object = doc.object();
-    bool movedTokens = false;
     for (const QString &key : {kAccessToken, kRefreshToken}) {
         if (!object.contains(key))
             continue;
-        QJsonValue v = object.value(key);
+        const QJsonValue v = object.value(key);
         if (v.isString())
-            Set(key, v.toString());
+            mFileTokens.insert(key, v.toString());
         else if (v.isNull())
-            Set(key, QVariant());
+            mFileTokens.insert(key, QVariant());
         object.remove(key);
-        movedTokens = true;
+        mFileHeldTokens = true;
     }
     mPreferences = object;
-    if (movedTokens)
-        saveSoon(); // take the tokens out of the file soon, not only at quit
     return true;
+}
+
+void Prefs::readTokens()
+{
+    // The tokens are read from the protected storage once, here.
+    const QStringList keys{kAccessToken, kRefreshToken};
+    mUnansweredReads = QSet<QString>(keys.begin(), keys.end());
+    mSetSinceLoad.clear();
+    mLoading = true;
+    mLoadBound.start();
+    for (const QString &key : keys) {
+        SecretStore::instance().read(mAppName, key, this, [this, key](SecretStore::ReadStatus status, const QString &value) {
+            tokenRead(key, status == SecretStore::ReadStatus::Found, value);
+        });
+    }
+}
+
+void Prefs::tokenRead(const QString &key, bool found, const QString &value)
+{
+    mUnansweredReads.remove(key);
+    if (!mSetSinceLoad.contains(key)) {
+        if (mFileTokens.contains(key))
+            Set(key, mFileTokens.value(key)); // the file's token wins and moves to the storage
+        else if (found)
+            mTokens.insert(key, value);
+    }
+    if (mLoading && mUnansweredReads.isEmpty())
+        finishLoad();
+}
+
+void Prefs::finishLoad()
+{
+    mLoading = false;
+    mLoadBound.stop();
+    // The storage did not answer for these in time: the file's tokens go to it now.
+    const QHash<QString, QVariant> fileTokens = std::exchange(mFileTokens, {});
+    for (auto it = fileTokens.begin(); it != fileTokens.end(); ++it)
+        Set(it.key(), it.value());
+    if (mFileHeldTokens)
+        saveSoon(); // take the tokens out of the file soon, not only at quit
+    emit loaded();
 }
 
 Prefs::ReadResult Prefs::readFile(const QString &path, QByteArray *data)

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -52,6 +53,15 @@ public:
     void Set(Key key, const QVariant &value) { Set(keyName(key), value); }
     std::optional<bool> GetBool(Key key) const { return GetBool(keyName(key)); }
     std::optional<int> GetInt(Key key) const { return GetInt(keyName(key)); }
+    // Reads the preferences file (the result: whether it held a JSON object)
+    // and starts reading both tokens from the protected storage. loaded()
+    // follows once both have answered or kSecretReadTimeoutMs has passed,
+    // whichever comes first; when the storage answers at once that is before
+    // Load returns, so connect to loaded() first. Until then the tokens read
+    // as nil. A token that answers after the bound is still taken, unless Set
+    // has given that key a value since Load. Tokens an old preferences file
+    // holds win over the stored ones and move to the protected storage, once
+    // the storage has answered for them (or the bound has passed).
     bool Load();
     bool Save();
 
@@ -79,7 +89,7 @@ public:
     QString filePath() const { return mPreferencesFile; }
     // Ordinary changes are written this long after the first change of a burst.
     static constexpr int kSaveDelayMs = 1000;
-    // The longest Load waits for the protected storage, per token.
+    // The longest Load waits for the protected storage before loaded().
     static constexpr int kSecretReadTimeoutMs = 5000;
     bool savePending() const { return mSaveTimer.isActive(); }
 
@@ -94,8 +104,16 @@ public:
     // never writes over it and reports False.
     QString keptBadFile() const { return mKeptBadFile; }
 
+signals:
+    // Load has finished: the tokens are read or the bound has passed.
+    void loaded();
+
 private:
     enum class ReadResult { Missing, Read, Unreadable };
+    bool loadFile();
+    void readTokens();
+    void tokenRead(const QString &key, bool found, const QString &value);
+    void finishLoad();
     static ReadResult readFile(const QString &path, QByteArray *data);
     void keepBadFile();
     void saveSoon();
@@ -105,6 +123,15 @@ private:
     QJsonObject mPreferences;
     QString mPreferencesFile;
     QHash<QString, QString> mTokens; // only tokens that are stored
+    // While loading: the tokens whose read has not answered yet, the keys Set
+    // since Load began, and the tokens of an old preferences file not handed
+    // to the storage yet (a string, or nil for a null).
+    QSet<QString> mUnansweredReads;
+    QSet<QString> mSetSinceLoad;
+    QHash<QString, QVariant> mFileTokens;
+    bool mFileHeldTokens = false;
+    bool mLoading = false;
+    QTimer mLoadBound;
     bool mFoundBadFile = false;
     QString mKeptBadFile;
     bool mSaveRefused = false;

@@ -1,10 +1,7 @@
 #include "SecretStore.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QPointer>
 #include <qt6keychain/keychain.h>
 
 #include "SystemLog.h"
@@ -19,6 +16,18 @@ QString checkOf(const QString &secret)
 {
     return QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
+
+// The number of parts a header "ktv-parts:<count>:<check>" names; 0 for
+// anything else.
+int partsCount(const QString &head)
+{
+    if (!head.startsWith(kPartsHeader))
+        return 0;
+    const QStringList fields = head.mid(kPartsHeader.size()).split(QLatin1Char(':'));
+    bool countRead = false;
+    const int count = fields.size() == 2 ? fields.at(0).toInt(&countRead) : 0;
+    return countRead && count >= 1 && count <= KeychainSecretStore::kMaxParts ? count : 0;
+}
 } // namespace
 
 SecretStore &SecretStore::instance()
@@ -30,6 +39,13 @@ SecretStore &SecretStore::instance()
 }
 
 void SecretStore::setInstance(SecretStore *store) { gInstance = store; }
+
+void SecretStore::writeEnded()
+{
+    Q_ASSERT(mPending > 0);
+    if (--mPending == 0)
+        emit settled();
+}
 
 QString KeychainSecretStore::entryKey(const QString &app, const QString &key) { return app + QLatin1Char('/') + key; }
 
@@ -51,63 +67,104 @@ QStringList KeychainSecretStore::split(const QString &secret)
     return parts;
 }
 
-SecretStore::ReadStatus KeychainSecretStore::read(const QString &app, const QString &key, QString *value,
-                                                  int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    const QString entry = entryKey(app, key);
-    QString head;
-    ReadStatus status = readEntry(app, entry, &head, int(deadline.remainingTime()));
-    if (status == ReadStatus::NotFound) {
-        // Stored by an earlier version under the bare key: moved to the
-        // program's own entries, then the old one goes.
-        status = readEntry(app, key, &head, int(deadline.remainingTime()));
-        if (status != ReadStatus::Found)
-            return status;
-        write(app, key, head);
-        removeEntry(app, key);
-        *value = head;
-        return ReadStatus::Found;
-    }
-    if (status != ReadStatus::Found)
-        return status;
-    if (!head.startsWith(kPartsHeader)) {
-        mParts.insert(entry, 0);
-        *value = head;
-        return ReadStatus::Found;
-    }
+struct KeychainSecretStore::Read {
+    QString app, key, entry;
+    quint64 changes = 0; // mChanges of the entry when the read began
+    QPointer<QObject> context;
+    ReadCallback done;
 
-    const QStringList fields = head.mid(kPartsHeader.size()).split(QLatin1Char(':'));
-    bool countRead = false;
-    const int count = fields.size() == 2 ? fields.at(0).toInt(&countRead) : 0;
-    if (!countRead || count < 1 || count > kMaxParts) {
-        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("The keychain entry %1 is not in a known form").arg(entry));
-        return ReadStatus::NotFound;
+    void answer(ReadStatus status, const QString &value = QString()) const
+    {
+        if (context)
+            done(status, value);
     }
-    mParts.insert(entry, count);
-    QString whole;
-    for (int n = 1; n <= count; ++n) {
-        QString part;
-        status = readEntry(app, partKey(app, key, n), &part, int(deadline.remainingTime()));
-        if (status != ReadStatus::Found) {
-            if (status == ReadStatus::NotFound)
-                SystemLog::write(SystemLog::Level::Warning, QStringLiteral("The keychain entry %1 lacks part %2").arg(entry).arg(n));
-            return status;
+};
+
+void KeychainSecretStore::read(const QString &app, const QString &key, QObject *context, ReadCallback done)
+{
+    auto r = std::make_shared<Read>();
+    r->app = app;
+    r->key = key;
+    r->entry = entryKey(app, key);
+    r->changes = mChanges.value(r->entry);
+    r->context = context;
+    r->done = std::move(done);
+    readHead(r);
+}
+
+bool KeychainSecretStore::overtaken(const Read &r) const { return mChanges.value(r.entry) != r.changes; }
+
+void KeychainSecretStore::readHead(const std::shared_ptr<Read> &r)
+{
+    readEntry(r->app, r->entry, [this, r](ReadStatus status, const QString &head) {
+        const int count = status == ReadStatus::Found ? partsCount(head) : 0;
+        if (overtaken(*r)) {
+            // Parts of what was stored that the newer write does not know of still go.
+            for (int n = mParts.value(r->entry, 0) + 1; n <= count; ++n)
+                removeEntry(r->app, partKey(r->app, r->key, n));
+            r->answer(ReadStatus::Failed);
+        } else if (status == ReadStatus::NotFound) {
+            readOldEntry(r);
+        } else if (status != ReadStatus::Found) {
+            r->answer(status);
+        } else if (!head.startsWith(kPartsHeader)) {
+            mParts.insert(r->entry, 0);
+            r->answer(ReadStatus::Found, head);
+        } else if (count == 0) {
+            SystemLog::write(SystemLog::Level::Warning, QStringLiteral("The keychain entry %1 is not in a known form").arg(r->entry));
+            r->answer(ReadStatus::NotFound);
+        } else {
+            mParts.insert(r->entry, count);
+            readPart(r, 1, count, head.section(QLatin1Char(':'), 2), QString());
         }
-        whole += part;
-    }
-    if (checkOf(whole) != fields.at(1)) {
-        // Parts of two different secrets (a write cut off half-way).
-        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("The parts of the keychain entry %1 do not belong together").arg(entry));
-        return ReadStatus::NotFound;
-    }
-    *value = whole;
-    return ReadStatus::Found;
+    });
+}
+
+void KeychainSecretStore::readOldEntry(const std::shared_ptr<Read> &r)
+{
+    // Stored by an earlier version under the bare key: moved to the
+    // program's own entries, then the old one goes.
+    readEntry(r->app, r->key, [this, r](ReadStatus status, const QString &value) {
+        if (status == ReadStatus::Found) {
+            // When a newer value was stored meanwhile, only the old entry goes.
+            const bool moved = !overtaken(*r);
+            if (moved)
+                write(r->app, r->key, value);
+            removeEntry(r->app, r->key);
+            r->answer(moved ? ReadStatus::Found : ReadStatus::Failed, moved ? value : QString());
+        } else {
+            r->answer(overtaken(*r) ? ReadStatus::Failed : status);
+        }
+    });
+}
+
+void KeychainSecretStore::readPart(const std::shared_ptr<Read> &r, int n, int count, const QString &check,
+                                   const QString &whole)
+{
+    const auto next = [this, r, n, count, check, whole](ReadStatus status, const QString &part) {
+        if (overtaken(*r)) {
+            r->answer(ReadStatus::Failed);
+        } else if (status != ReadStatus::Found) {
+            if (status == ReadStatus::NotFound)
+                SystemLog::write(SystemLog::Level::Warning, QStringLiteral("The keychain entry %1 lacks part %2").arg(r->entry).arg(n));
+            r->answer(status);
+        } else if (n < count) {
+            readPart(r, n + 1, count, check, whole + part);
+        } else if (checkOf(whole + part) != check) {
+            // Parts of two different secrets (a write cut off half-way).
+            SystemLog::write(SystemLog::Level::Warning, QStringLiteral("The parts of the keychain entry %1 do not belong together").arg(r->entry));
+            r->answer(ReadStatus::NotFound);
+        } else {
+            r->answer(ReadStatus::Found, whole + part);
+        }
+    };
+    readEntry(r->app, partKey(r->app, r->key, n), next);
 }
 
 void KeychainSecretStore::write(const QString &app, const QString &key, const QString &value)
 {
     const QString entry = entryKey(app, key);
+    changed(entry);
     const int before = mParts.value(entry, 0);
     int count = 0;
     if (value.size() <= kPartLength && !value.startsWith(kPartsHeader)) {
@@ -128,45 +185,30 @@ void KeychainSecretStore::write(const QString &app, const QString &key, const QS
 void KeychainSecretStore::remove(const QString &app, const QString &key)
 {
     const QString entry = entryKey(app, key);
+    changed(entry);
     removeEntry(app, entry);
     for (int n = 1; n <= mParts.value(entry, 0); ++n)
         removeEntry(app, partKey(app, key, n));
     mParts.remove(entry);
 }
 
-SecretStore::ReadStatus KeychainSecretStore::readEntry(const QString &service, const QString &key, QString *value,
-                                                       int timeoutMs)
+void KeychainSecretStore::readEntry(const QString &service, const QString &key,
+                                    std::function<void(ReadStatus, const QString &)> done)
 {
     auto *job = new QKeychain::ReadPasswordJob(service);
-    job->setAutoDelete(false);
     job->setKey(key);
-    QEventLoop loop;
-    bool done = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        done = true;
-        loop.quit();
+    connect(job, &QKeychain::Job::finished, this, [key, done = std::move(done)](QKeychain::Job *finished) {
+        auto *read = static_cast<QKeychain::ReadPasswordJob *>(finished);
+        if (read->error() == QKeychain::NoError) {
+            done(ReadStatus::Found, read->textData());
+        } else if (read->error() == QKeychain::EntryNotFound) {
+            done(ReadStatus::NotFound, QString());
+        } else {
+            SystemLog::write(SystemLog::Level::Warning, QStringLiteral("Could not read %1 from the keychain: %2").arg(key, read->errorString()));
+            done(ReadStatus::Failed, QString());
+        }
     });
-    QTimer::singleShot(qMax(0, timeoutMs), &loop, &QEventLoop::quit);
     job->start();
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    ReadStatus status = ReadStatus::Failed;
-    if (!done) {
-        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("The keychain did not answer when reading %1").arg(key));
-        // The job may still finish later; let it delete itself then.
-        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
-        return status;
-    }
-    if (job->error() == QKeychain::NoError) {
-        *value = job->textData();
-        status = ReadStatus::Found;
-    } else if (job->error() == QKeychain::EntryNotFound) {
-        status = ReadStatus::NotFound;
-    } else {
-        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("Could not read %1 from the keychain: %2").arg(key, job->errorString()));
-    }
-    job->deleteLater();
-    return status;
 }
 
 void KeychainSecretStore::writeEntry(const QString &service, const QString &key, const QString &value)
@@ -174,12 +216,12 @@ void KeychainSecretStore::writeEntry(const QString &service, const QString &key,
     auto *job = new QKeychain::WritePasswordJob(service);
     job->setKey(key);
     job->setTextData(value);
-    ++mPending;
-    QObject::connect(job, &QKeychain::Job::finished, this, [this, key](QKeychain::Job *j) {
-        --mPending;
+    writeStarted();
+    connect(job, &QKeychain::Job::finished, this, [this, key](QKeychain::Job *j) {
         if (j->error() != QKeychain::NoError)
             SystemLog::write(SystemLog::Level::Error, QStringLiteral("Could not store %1 in the keychain: %2. The value is kept for this run only")
                                        .arg(key, j->errorString()));
+        writeEnded();
     });
     job->start();
 }
@@ -188,51 +230,11 @@ void KeychainSecretStore::removeEntry(const QString &service, const QString &key
 {
     auto *job = new QKeychain::DeletePasswordJob(service);
     job->setKey(key);
-    ++mPending;
-    QObject::connect(job, &QKeychain::Job::finished, this, [this, key](QKeychain::Job *j) {
-        --mPending;
+    writeStarted();
+    connect(job, &QKeychain::Job::finished, this, [this, key](QKeychain::Job *j) {
         if (j->error() != QKeychain::NoError && j->error() != QKeychain::EntryNotFound)
             SystemLog::write(SystemLog::Level::Error, QStringLiteral("Could not remove %1 from the keychain: %2").arg(key, j->errorString()));
+        writeEnded();
     });
     job->start();
-}
-
-void KeychainSecretStore::flush(int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    while (mPending > 0 && clock.elapsed() < timeoutMs) {
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-}
-
-SecretStore::ReadStatus MemorySecretStore::read(const QString &app, const QString &key, QString *value, int)
-{
-    if (failReads)
-        return ReadStatus::Failed;
-    auto it = entries.constFind(app + QLatin1Char('/') + key);
-    if (it == entries.constEnd())
-        return ReadStatus::NotFound;
-    *value = it.value();
-    return ReadStatus::Found;
-}
-
-void MemorySecretStore::write(const QString &app, const QString &key, const QString &value)
-{
-    ++writeCount;
-    if (failWrites) {
-        SystemLog::write(SystemLog::Level::Error, QStringLiteral("Could not store %1 in the keychain: refused. The value is kept for this run only").arg(key));
-        return;
-    }
-    entries.insert(app + QLatin1Char('/') + key, value);
-}
-
-void MemorySecretStore::remove(const QString &app, const QString &key)
-{
-    ++writeCount;
-    if (failWrites)
-        return;
-    entries.remove(app + QLatin1Char('/') + key);
 }

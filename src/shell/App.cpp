@@ -20,6 +20,7 @@
 #include "platform/SecretStore.h"
 #include "platform/Settings.h"
 #include "platform/Shared.h"
+#include "platform/SystemLog.h"
 
 App *app() { return static_cast<App *>(QCoreApplication::instance()); }
 
@@ -82,8 +83,40 @@ void App::requestQuit()
     QMetaObject::invokeMethod(this, [this] {
         if (mQuitDuplicateAppTimer && mQuitDuplicateAppTimer->isCounting())
             return;
-        exit(0);
+        endOnceSecretsSettled();
     }, Qt::QueuedConnection);
+}
+
+void App::endOnceSecretsSettled()
+{
+    // Token writes still under way (a sign-out's removals) reach the keychain
+    // before the end: the loop ends when the last one has answered, or after
+    // the bound.
+    if (mQuitWait)
+        return; // already on its way out
+    SecretStore &secrets = SecretStore::instance();
+    if (secrets.pendingWrites() == 0) {
+        exit(0);
+        return;
+    }
+    // The first of the two ways out ends the loop and this waiter.
+    auto *waiter = new QTimer(this);
+    mQuitWait = waiter;
+    waiter->setSingleShot(true);
+    const auto end = [this, waiter] {
+        if (mQuitWait != waiter)
+            return;
+        mQuitWait = nullptr;
+        waiter->stop();
+        waiter->deleteLater();
+        exit(0);
+    };
+    connect(&secrets, &SecretStore::settled, waiter, end);
+    connect(waiter, &QTimer::timeout, this, [end] {
+        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("Quitting before the keychain confirmed every change"));
+        end();
+    });
+    waiter->start(kQuitWaitMs);
 }
 
 void App::Event_Open()
@@ -141,12 +174,18 @@ void App::recordDocument(const QString &path)
 void App::StartApp()
 {
     IsInitialRun = false;
-    mStarted = true;
     UserAuthenticator::setZekuURL(Settings::serviceHost());
     ModernPreferences::Initialise(QStringLiteral("KestrovaTV"));
     ModernPreferences::Prefs *prefs = ModernPreferences::Preferences();
+    // The start goes on once the tokens are read (or the bound has passed);
+    // the event loop runs meanwhile.
+    connect(prefs, &ModernPreferences::Prefs::loaded, this, &App::openFirstWindow, Qt::SingleShotConnection);
     prefs->Load();
+}
 
+void App::openFirstWindow()
+{
+    ModernPreferences::Prefs *prefs = ModernPreferences::Preferences();
     QWidget *first = nullptr;
     if (!prefs->Get(ModernPreferences::Key::EulaAgree).isValid())
         first = shared<EULAWindow>();
@@ -155,8 +194,7 @@ void App::StartApp()
         first = shared<ConnectWindow>();
     else
         first = shared<LoginWindow>();
-    if (first)
-        Dialogs::instance().noteWindow(first->windowTitle());
+    Dialogs::instance().noteWindow(first->windowTitle());
 
     delete mListener;
     mListener = new HandoffListener(HandoffSocket::endpoint(), this);
@@ -186,12 +224,9 @@ QString App::badPreferencesMessage(const QString &file, const QString &keptAs)
 
 void App::Event_Close()
 {
-    if (ModernPreferences::Prefs *prefs = ModernPreferences::Preferences()) {
-        if (!prefs->Save())
-            Dialogs::instance().message(nullptr, QStringLiteral("Could not save preferences."));
-        // Token writes still under way reach the keychain before the end.
-        SecretStore::instance().flush(3000);
-    }
+    // Only a copy that ran StartApp has preferences to save.
+    if (!IsInitialRun && !ModernPreferences::Preferences()->Save())
+        Dialogs::instance().message(nullptr, QStringLiteral("Could not save preferences."));
     delete mListener;
     if (mMutex)
         mMutex->unlock();

@@ -58,7 +58,12 @@ public:
     // The path a document reference resolves to (links followed).
     static QString resolveDocument(const QString &path);
 
+    // The longest the quit waits for the keychain to confirm token changes.
+    static constexpr int kQuitWaitMs = 3000;
+
 private:
+    void openFirstWindow();
+    void endOnceSecretsSettled();
     void handOff(const QString &path);
     void recordDocument(const QString &path);
 
@@ -66,7 +71,7 @@ private:
     QPointer<HandoffListener> mListener;
     QPointer<HandoffSender> mSender;
     QPointer<ModeTimer> mQuitDuplicateAppTimer;
-    bool mStarted = false;
+    QPointer<QTimer> mQuitWait; // while the quit waits for the keychain
 };
 
 // The one application object.

@@ -8,6 +8,7 @@
 #include "StandinService.h"
 #include "account/UserAuthenticator.h"
 #include "base/ModernPreferences.h"
+#include "MemorySecretStore.h"
 #include "base/ProgramState.h"
 #include "platform/SecretStore.h"
 

@@ -38,22 +38,19 @@ void writePrefs(const QString &root, const QJsonObject &prefs)
 // The session keychain, as the program sees it.
 QString secret(const char *key)
 {
-    QString value;
-    SecretStore::ReadStatus s = SecretStore::instance().read(kApp, QString::fromLatin1(key), &value, kBound);
-    return s == SecretStore::ReadStatus::Found ? value : QStringLiteral("<none>");
+    return readStoredSecret(SecretStore::instance(), kApp, QString::fromLatin1(key), kBound).value_or(QStringLiteral("<none>"));
 }
 
 void storeSecrets(const QString &access, const QString &refresh)
 {
     SecretStore::instance().write(kApp, QStringLiteral("access_token"), access);
     SecretStore::instance().write(kApp, QStringLiteral("refresh_token"), refresh);
-    SecretStore::instance().flush(kBound);
+    waitForSecretsSettled(SecretStore::instance(), kBound);
 }
 
 void clearSecrets()
 {
     clearStoredTokens();
-    SecretStore::instance().flush(kBound);
 }
 
 // Where a point of a window centred on the private display lies on its screen.

@@ -18,7 +18,7 @@
 #include "Isolation.h"
 #include "SmallDisk.h"
 #include "base/ModernPreferences.h"
-#include "platform/SecretStore.h"
+#include "MemorySecretStore.h"
 #include "platform/SystemLog.h"
 
 using ModernPreferences::Prefs;
@@ -58,8 +58,7 @@ private slots:
 
     void init()
     {
-        mSecrets.entries.clear();
-        mSecrets.failWrites = false;
+        mSecrets.reset();
         QDir(mFolder).removeRecursively();
     }
 
@@ -209,6 +208,92 @@ private slots:
         QVERIFY(!mSecrets.entries.contains(QStringLiteral("KestrovaTV/access_token")));
         QVERIFY(!p.Get(QStringLiteral("access_token")).isValid());
         QVERIFY(!QFile::exists(prefsPath())); // a token change never writes the file
+    }
+
+    // The tokens come from the protected storage after Load has returned:
+    // loaded() follows the answers, or the bound when they do not come. An
+    // answer after the bound still counts unless Set came first; tokens of an
+    // old file go to the storage once it has answered for them, or at the bound.
+    void tokensAnswerAroundTheBound_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // null: none
+        QTest::addColumn<QString>("answer"); // before the bound, after it, never
+        QTest::addColumn<bool>("setAfterLoaded");
+        QTest::addColumn<QVariant>("token"); // Get at the end; invalid: nil
+        QTest::addColumn<QVariant>("stored"); // the storage's entry at the end; invalid: none
+        const QByteArray none;
+        const QByteArray fileToken(R"({"eula_agree":true,"access_token":"from-file"})");
+        const QByteArray fileNull(R"({"eula_agree":true,"access_token":null})");
+        const QVariant kept(QStringLiteral("kept")), fromFile(QStringLiteral("from-file")), typed(QStringLiteral("typed"));
+        QTest::newRow("late, within the bound") << none << "before" << false << kept << kept;
+        QTest::newRow("never") << none << "never" << false << QVariant() << kept;
+        QTest::newRow("after the bound") << none << "after" << false << kept << kept;
+        QTest::newRow("after the bound, Set first") << none << "after" << true << typed << typed;
+        QTest::newRow("file token, within the bound") << fileToken << "before" << false << fromFile << fromFile;
+        QTest::newRow("file token, never") << fileToken << "never" << false << fromFile << fromFile;
+        QTest::newRow("file token, after the bound") << fileToken << "after" << false << fromFile << fromFile;
+        QTest::newRow("file null, within the bound") << fileNull << "before" << false << QVariant() << QVariant();
+    }
+
+    void tokensAnswerAroundTheBound()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, answer);
+        QFETCH(bool, setAfterLoaded);
+        QFETCH(QVariant, token);
+        QFETCH(QVariant, stored);
+        const QString access = QStringLiteral("access_token"), entry = QStringLiteral("KestrovaTV/access_token");
+        mSecrets.entries.insert(entry, QStringLiteral("kept"));
+        if (!file.isNull())
+            writeFile(file);
+        mSecrets.holdReads = true;
+        Prefs p(QStringLiteral("KestrovaTV"));
+        int loads = 0;
+        connect(&p, &Prefs::loaded, this, [&] { ++loads; });
+        QCOMPARE(p.Load(), !file.isNull());
+        QCOMPARE(loads, 0);
+        QCOMPARE(mSecrets.heldReads(), 2);
+        QVERIFY(!p.Get(access).isValid());
+        QCOMPARE(mSecrets.entries.value(entry), QStringLiteral("kept")); // the file's token waits for the answer
+        if (!file.isNull())
+            QCOMPARE(p.Get(QStringLiteral("eula_agree")).toBool(), true);
+
+        if (answer == QLatin1String("before")) {
+            mSecrets.answerReads();
+            QCOMPARE(loads, 1);
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return loads > 0; }, 20000));
+            QCOMPARE(mSecrets.heldReads(), 2); // the bound came first
+            if (setAfterLoaded)
+                p.Set(access, QStringLiteral("typed"));
+            if (answer == QLatin1String("after"))
+                mSecrets.answerReads();
+        }
+        QCOMPARE(loads, 1);
+        QCOMPARE(p.Get(access), token);
+        QCOMPARE(mSecrets.entries.contains(entry), stored.isValid());
+        if (stored.isValid())
+            QCOMPARE(mSecrets.entries.value(entry), stored.toString());
+        QVERIFY(!p.Get(QStringLiteral("refresh_token")).isValid());
+        // An old file's tokens leave it with the next save, which comes soon.
+        QCOMPARE(p.savePending(), !file.isNull());
+    }
+
+    // An answer for a store that is gone reaches nobody: its file's token
+    // is never handed on.
+    void answerAfterTheStoreIsGone()
+    {
+        mSecrets.entries.insert(QStringLiteral("KestrovaTV/access_token"), QStringLiteral("kept"));
+        writeFile(R"({"access_token":"from-file"})");
+        mSecrets.holdReads = true;
+        {
+            Prefs p(QStringLiteral("KestrovaTV"));
+            QVERIFY(p.Load());
+        }
+        QCOMPARE(mSecrets.heldReads(), 2);
+        mSecrets.answerReads();
+        QCOMPARE(mSecrets.heldReads(), 0);
+        QCOMPARE(mSecrets.entries.value(QStringLiteral("KestrovaTV/access_token")), QStringLiteral("kept"));
     }
 
     void refusedTokenWriteStaysInMemoryOnly()

@@ -9,7 +9,7 @@
 #include "base/ModernPreferences.h"
 #include "playback/BackdropWindow.h"
 #include "platform/Clock.h"
-#include "platform/SecretStore.h"
+#include "MemorySecretStore.h"
 #include "platform/Shared.h"
 #include "playlist/MainWindow.h"
 #include "playlist/SegmentList.h"

@@ -26,7 +26,7 @@
 #include "base/FileTypes.h"
 #include "base/ModernPreferences.h"
 #include "platform/Dialogs.h"
-#include "platform/SecretStore.h"
+#include "MemorySecretStore.h"
 #include "platform/Shared.h"
 #include "playlist/MainWindow.h"
 #include "playlist/SegmentList.h"

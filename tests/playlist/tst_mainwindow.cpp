@@ -29,7 +29,7 @@
 #include "base/ProgramState.h"
 #include "platform/Autostart.h"
 #include "platform/ModeTimer.h"
-#include "platform/SecretStore.h"
+#include "MemorySecretStore.h"
 #include "platform/Settings.h"
 #include "platform/Shared.h"
 #include "platform/WindowPlacement.h"

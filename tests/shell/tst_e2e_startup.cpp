@@ -11,6 +11,8 @@
 #include "Isolation.h"
 #include "ProgramRun.h"
 #include "SmallDisk.h"
+#include "StandinService.h"
+#include "StoredTokens.h"
 #include "base/ModernPreferences.h"
 #include "platform/SecretStore.h"
 
@@ -323,15 +325,13 @@ private slots:
         {
             KeychainSecretStore writer;
             writer.write(QStringLiteral("KestrovaTV"), QStringLiteral("access_token"), secret);
-            writer.flush(20000);
+            QVERIFY(waitForSecretsSettled(writer));
         }
         KeychainSecretStore reader;
-        QString back;
-        QCOMPARE(reader.read(QStringLiteral("KestrovaTV"), QStringLiteral("access_token"), &back, 20000),
-                 SecretStore::ReadStatus::Found);
-        QCOMPARE(back, secret);
+        QCOMPARE(readStoredSecret(reader, QStringLiteral("KestrovaTV"), QStringLiteral("access_token")),
+                 std::optional<QString>(secret));
         reader.remove(QStringLiteral("KestrovaTV"), QStringLiteral("access_token"));
-        reader.flush(20000);
+        QVERIFY(waitForSecretsSettled(reader));
         QVERIFY(!rawRead(QStringLiteral("KestrovaTV/access_token")));
         QVERIFY(!rawRead(QStringLiteral("KestrovaTV/access_token/1")));
     }
@@ -359,6 +359,38 @@ private slots:
         QVERIFY(!rawRead(QStringLiteral("access_token")));
         QVERIFY(!rawRead(QStringLiteral("refresh_token")));
         QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), QStringLiteral("old-access old-refresh"));
+    }
+
+    // The service renews the sign-in and then fails the account check: the
+    // program stores the new tokens and quits right after. They are in the
+    // keychain once it has ended.
+    void tokensStoredJustBeforeTheQuitReachTheKeychain()
+    {
+        StandinService service;
+        QVERIFY2(service.start(), qPrintable(service.lastError()));
+        QTemporaryDir root;
+        QProcessEnvironment env = programEnvironment(root.path());
+        service.applyToProcess(env);
+        const auto clear = qScopeGuard([&] { keychainTool(env, {QStringLiteral("--keychain-clear")}); });
+        const QPair<QString, QString> old = service.issueTokens();
+        keychainTool(env, {QStringLiteral("--keychain-write"), old.first, old.second});
+        service.expireAccessTokens();
+        service.script("GET", QStringLiteral("/api/user-zekutv"), 401, R"({"error":"Unauthenticated."})", 0, 1);
+        service.script("GET", QStringLiteral("/api/user-zekutv"), 500, "<html><body>500</body></html>");
+        writePrefs(root.path(), R"({"eula_agree":true})");
+        ProgramRun run(env);
+        run.start();
+        QVERIFY(run.waitForFinished());
+        QCOMPARE(run.process().exitCode(), 0);
+        const QList<StandinRequest> checks = service.requests(QStringLiteral("/api/user-zekutv"));
+        QCOMPARE(checks.size(), 2);
+        QCOMPARE(service.requests(QStringLiteral("/oauth/token")).size(), 1);
+        const QByteArray renewed = checks.at(1).header("Authorization");
+        QVERIFY(renewed.startsWith("Bearer ") && renewed != "Bearer " + old.first.toUtf8());
+        const QStringList stored = keychainTool(env, {QStringLiteral("--keychain-read")}).split(QLatin1Char(' '));
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE("Bearer " + stored.at(0).toUtf8(), renewed);
+        QVERIFY(stored.at(1) != old.second && stored.at(1) != QLatin1String("-"));
     }
 
     void tokensInAnOldFileMoveToTheKeychain()
@@ -389,7 +421,7 @@ static int keychainMode(const QStringList &args)
 {
     ModernPreferences::Initialise(QStringLiteral("KestrovaTV"));
     ModernPreferences::Prefs *prefs = ModernPreferences::Preferences();
-    prefs->Load();
+    loadPreferences(prefs);
     const QString a = QStringLiteral("access_token"), r = QStringLiteral("refresh_token");
     if (args.at(1) == QLatin1String("--keychain-write")) {
         prefs->Set(a, args.at(2));
@@ -401,7 +433,7 @@ static int keychainMode(const QStringList &args)
         QVariant va = prefs->Get(a), vr = prefs->Get(r);
         printf("%s %s\n", va.isValid() ? qPrintable(va.toString()) : "-", vr.isValid() ? qPrintable(vr.toString()) : "-");
     }
-    SecretStore::instance().flush(10000);
+    waitForSecretsSettled(SecretStore::instance(), 10000);
     return 0;
 }
 

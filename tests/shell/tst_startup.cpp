@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QtTest>
 #include <memory>
 #include <sys/resource.h>
@@ -15,8 +16,10 @@
 #include <unistd.h>
 
 #include "Isolation.h"
+#include "MemorySecretStore.h"
 #include "ProgramRun.h"
 #include "RecordingDialogs.h"
+#include "StoredTokens.h"
 #include "account/ConnectWindow.h"
 #include "account/EULAWindow.h"
 #include "account/LoginWindow.h"
@@ -29,6 +32,7 @@
 #include "platform/InstanceMutex.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/SecretStore.h"
+#include "platform/SystemLog.h"
 #include "platform/Shared.h"
 
 namespace {
@@ -87,6 +91,68 @@ bool waitForFirstWindow(ProgramRun &run)
 QString shortRoot() { return QStringLiteral("/tmp/ktv-XXXXXX"); }
 
 int openFileCount() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); }
+
+int loopLevel() { return int(QThread::currentThread()->loopLevel()); }
+
+// The real keychain under a service of this test program's own, noting the
+// event loop's level at every answer it gives.
+class ProbedKeychain : public SecretStore
+{
+public:
+    explicit ProbedKeychain(const QString &service) : mService(service) {}
+    void read(const QString &, const QString &key, QObject *context, ReadCallback done) override
+    {
+        keychain.read(mService, key, context, [this, done](ReadStatus status, const QString &value) {
+            answerLevels << loopLevel();
+            done(status, value);
+        });
+    }
+    void write(const QString &, const QString &key, const QString &value) override { keychain.write(mService, key, value); }
+    void remove(const QString &, const QString &key) override { keychain.remove(mService, key); }
+
+    KeychainSecretStore keychain;
+    QList<int> answerLevels;
+
+private:
+    QString mService;
+};
+
+// Notes the event loop's level when a window of class W is first shown.
+template <class W> class ShowLevel : public QObject
+{
+public:
+    int level = -1;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && level < 0 && dynamic_cast<W *>(watched))
+            level = loopLevel();
+        return false;
+    }
+};
+
+// Dialogs that note the steps of the start in order: each window, and each
+// message with whether the hand-off listener listened by then.
+class StepDialogs : public RecordingDialogs
+{
+public:
+    QStringList steps;
+    void noteWindow(const QString &title) override { steps << QStringLiteral("window ") + title; }
+    void message(QWidget *, const QString &text) override
+    {
+        const bool listening = app()->listener() && app()->listener()->isListening();
+        steps << QStringLiteral("message%1 ").arg(listening ? QStringLiteral(", listening") : QString()) + text;
+    }
+};
+
+// Runs the application's own event loop until the program ends it, or the
+// bound passes (then 99). first runs once the loop runs.
+int runLoop(const std::function<void()> &first, int boundMs = 20000)
+{
+    QObject scope; // ends what is still pending here when this returns
+    QTimer::singleShot(0, &scope, first);
+    QTimer::singleShot(boundMs, &scope, [] { QCoreApplication::exit(99); });
+    return QApplication::exec();
+}
 } // namespace
 
 class TestStartup : public QObject
@@ -108,7 +174,7 @@ class TestStartup : public QObject
     {
         closeWindows();
         ModernPreferences::Reset();
-        mSecrets.entries.clear();
+        mSecrets.reset();
         if (access)
             mSecrets.entries.insert(QStringLiteral("KestrovaTV/access_token"), QStringLiteral("a"));
         if (refresh)
@@ -593,6 +659,167 @@ private slots:
         QVERIFY(!other.tryLock()); // another holder in this process counts as another copy
     }
 
+    // The keychain answers a while after the start: nothing opens or listens
+    // before the answer, documents recorded meanwhile stay, and the tokens
+    // count for the first window.
+    void startGoesOnWhenTheKeychainAnswersLate()
+    {
+        freshStart(QByteArray(R"({"eula_agree":true})"), true, true);
+        QPointer<HandoffListener> before = app()->listener();
+        mSecrets.holdReads = true;
+        app()->Event_OpenDocument(QStringLiteral("/nowhere/first.ktvp"));
+        QVERIFY(!app()->IsInitialRun);
+        QCOMPARE(mSecrets.heldReads(), 2);
+        QCoreApplication::processEvents();
+        app()->Event_OpenDocument(QStringLiteral("/nowhere/second.ktvp"));
+        QVERIFY(!existing<ConnectWindow>() && !existing<LoginWindow>() && !existing<EULAWindow>());
+        QCOMPARE(app()->listener(), before.data());
+
+        QTimer::singleShot(0, this, [this] { mSecrets.answerReads(); });
+        QVERIFY(QTest::qWaitFor([] { return existing<ConnectWindow>() != nullptr; }, 20000));
+        QVERIFY(!existing<LoginWindow>() && !existing<EULAWindow>());
+        QVERIFY(app()->listener() && app()->listener() != before.data() && app()->listener()->isListening());
+        QCOMPARE(ProgramState::instance().FileToOpen(), QStringLiteral("/nowhere/second.ktvp"));
+    }
+
+    // The keychain never answers: after the bound the start goes on as
+    // without tokens. An answer after that still counts, and the first
+    // window stays.
+    void startGoesOnWhenTheKeychainNeverAnswers()
+    {
+        freshStart(QByteArray(R"({"eula_agree":true})"), true, true);
+        QStringList logged;
+        SystemLog::setSinkForTests([&](int, const QString &text) { logged << text; });
+        const auto sink = qScopeGuard([] { SystemLog::setSinkForTests({}); });
+        mSecrets.holdReads = true;
+        app()->Event_NewDocument();
+        QVERIFY(!existing<LoginWindow>());
+        QVERIFY(QTest::qWaitFor([] { return existing<LoginWindow>() != nullptr; }, 20000));
+        QVERIFY(!existing<ConnectWindow>());
+        QVERIFY(app()->listener()->isListening());
+        QCOMPARE(mSecrets.heldReads(), 2);
+        QCOMPARE(logged.filter(QStringLiteral("did not answer")).size(), 2);
+
+        mSecrets.answerReads();
+        QCOMPARE(ModernPreferences::Preferences()->Get(ModernPreferences::Key::AccessToken).toString(), QStringLiteral("a"));
+        QVERIFY(existing<LoginWindow>() && !existing<ConnectWindow>());
+    }
+
+    // After a late answer the steps keep their order: the first window, the
+    // hand-off listener, then the message about the bad preferences file.
+    void stepsAfterALateAnswerKeepTheirOrder()
+    {
+        freshStart(QByteArray("not json"), true, true);
+        const auto restore = qScopeGuard([this] { Dialogs::setInstance(mDialogs); }); // after the one below has gone
+        StepDialogs dialogs;
+        mSecrets.holdReads = true;
+        app()->Event_NewDocument();
+        QVERIFY(dialogs.steps.isEmpty());
+        QTimer::singleShot(0, this, [this] { mSecrets.answerReads(); });
+        QVERIFY(QTest::qWaitFor([&] { return dialogs.steps.size() == 2; }, 20000));
+        QVERIFY(existing<EULAWindow>());
+        const QString prefs = mFolder + QStringLiteral("/KestrovaTV.prefs");
+        QCOMPARE(dialogs.steps, (QStringList{QStringLiteral("window ") + existing<EULAWindow>()->windowTitle(),
+                                            QStringLiteral("message, listening ") +
+                                                App::badPreferencesMessage(prefs, prefs + QStringLiteral(".bad"))}));
+    }
+
+    // With the real keychain: its answers, the first window's show and the
+    // start all come from the application's own event loop, never from one
+    // run inside it.
+    void noEventLoopRunsInsideTheStart()
+    {
+        const QString service = QStringLiteral("KestrovaTV-test-%1").arg(QCoreApplication::applicationPid());
+        ProbedKeychain probe(service);
+        const auto clear = qScopeGuard([&] {
+            SecretStore::setInstance(&mSecrets);
+            probe.keychain.remove(service, QStringLiteral("access_token"));
+            probe.keychain.remove(service, QStringLiteral("refresh_token"));
+            QVERIFY(waitForSecretsSettled(probe.keychain));
+        });
+        // A long token (read in parts) and none of the other (read under
+        // its entry and under the bare key of earlier versions): the sign-in
+        // window comes first.
+        probe.keychain.write(service, QStringLiteral("access_token"), QString(3 * KeychainSecretStore::kPartLength, QLatin1Char('A')));
+        QVERIFY(waitForSecretsSettled(probe.keychain));
+        freshStart(QByteArray(R"({"eula_agree":true})"), false, false);
+        SecretStore::setInstance(&probe);
+        ShowLevel<LoginWindow> shown;
+        qApp->installEventFilter(&shown);
+        int startLevel = -1;
+        const int code = runLoop([&] {
+            startLevel = loopLevel();
+            app()->Event_NewDocument();
+            QTimer *poll = new QTimer(app());
+            connect(poll, &QTimer::timeout, poll, [&shown, poll] {
+                if (shown.level >= 0) {
+                    poll->deleteLater();
+                    QCoreApplication::exit(0);
+                }
+            });
+            poll->start(10);
+        });
+        qApp->removeEventFilter(&shown);
+        QCOMPARE(startLevel, 1);
+        QCOMPARE(probe.answerLevels, (QList<int>{1, 1}));
+        QCOMPARE(shown.level, 1);
+        QCOMPARE(code, 0);
+        QCOMPARE(ModernPreferences::Preferences()->Get(ModernPreferences::Key::AccessToken).toString(),
+                 QString(3 * KeychainSecretStore::kPartLength, QLatin1Char('A')));
+        QVERIFY(!ModernPreferences::Preferences()->Get(ModernPreferences::Key::RefreshToken).isValid());
+    }
+
+    // A quit while token changes are under way (a sign-out's removals): the
+    // loop runs on until the keychain has confirmed them, then ends with 0.
+    void quitWaitsForPendingSecretWrites()
+    {
+        freshStart(QByteArray(R"({"eula_agree":true})"), false, false);
+        app()->Event_NewDocument();
+        ModernPreferences::Prefs *prefs = ModernPreferences::Preferences();
+        prefs->Set(ModernPreferences::Key::AccessToken, QStringLiteral("a"));
+        prefs->Set(ModernPreferences::Key::RefreshToken, QStringLiteral("r"));
+        QCOMPARE(mSecrets.entries.size(), 2);
+        mSecrets.holdWrites = true;
+        QStringList order;
+        QObject scope;
+        connect(&mSecrets, &SecretStore::settled, &scope, [&] { order << QStringLiteral("settled"); });
+        int turns = 0;
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, &scope, [&] {
+            if (++turns == 20) {
+                order << QStringLiteral("written");
+                mSecrets.finishWrites();
+            }
+        });
+        const int code = runLoop([&] {
+            prefs->Set(ModernPreferences::Key::AccessToken, QVariant());
+            prefs->Set(ModernPreferences::Key::RefreshToken, QVariant());
+            order << QStringLiteral("quit");
+            ProgramState::instance().requestQuit();
+            turn.start(0);
+        });
+        order << QStringLiteral("ended");
+        QCOMPARE(code, 0);
+        QCOMPARE(order, (QStringList{"quit", "written", "settled", "ended"}));
+        QVERIFY(mSecrets.entries.isEmpty());
+    }
+
+    // A keychain that never confirms: the quit ends the loop after the bound, with 0.
+    void quitEndsAtTheBoundWhenTheKeychainNeverConfirms()
+    {
+        freshStart(QByteArray(R"({"eula_agree":true})"), false, false);
+        app()->Event_NewDocument();
+        mSecrets.holdWrites = true;
+        const int code = runLoop([] {
+            ModernPreferences::Preferences()->Set(ModernPreferences::Key::AccessToken, QStringLiteral("new"));
+            ProgramState::instance().requestQuit();
+        });
+        QCOMPARE(code, 0);
+        QCOMPARE(mSecrets.pendingWrites(), 1);
+        mSecrets.finishWrites();
+        QCOMPARE(mSecrets.entries.value(QStringLiteral("KestrovaTV/access_token")), QStringLiteral("new"));
+    }
+
     void closeSavesAndReportsFailure()
     {
         freshStart(QByteArray(R"({"eula_agree":true})"), false, false);
@@ -622,6 +849,7 @@ private slots:
     {
         closeWindows();
         ModernPreferences::Reset();
+        app()->IsInitialRun = true; // as in a copy that never ran StartApp
         mDialogs->messages.clear();
         QDir(mFolder).removeRecursively();
         app()->Event_Close();
