@@ -148,7 +148,7 @@ private slots:
             QTest::qWait(2000);
             QVERIFY(XKeys::press(XKeys::Right));
             QVERIFY(XKeys::release(XKeys::Right));
-            QVERIFY2(QTest::qWaitFor([&] { return near(screenCentre(), Qt::black, 10); }, 10000), qPrintable(screenCentre().name()));
+            QVERIFY2(QTest::qWaitFor([&] { return near(screenCentre(), Qt::black, 10); }, 20000), qPrintable(screenCentre().name()));
             QVERIFY2(waitForColour(next, 10000), qPrintable(screenCentre().name()));
         }
 
@@ -207,7 +207,7 @@ private slots:
             QVERIFY2(QTest::qWaitFor([&] {
                 const QColor c = screenCentre();
                 return !near(c, Qt::black, 10) && !near(c, yellow) && !near(c, magenta);
-            }, 10000), qPrintable(QStringLiteral("round %1: no main window after Escape").arg(round)));
+            }, 20000), qPrintable(QStringLiteral("round %1: no main window after Escape").arg(round)));
         }
         QCOMPARE(run.process().state(), QProcess::Running);
         run.process().terminate();

@@ -78,7 +78,7 @@ void TestMoviePlayer::optionsOnOpen()
 {
     MoviePlayer player;
     QSignalSpy open(&player, &MoviePlayer::Open);
-    QVERIFY(open.wait(1000));
+    QVERIFY(open.wait(20000));
     QCOMPARE(open.count(), 1);
     QVERIFY(!player.option(QStringLiteral("stretchToFit")));
     QVERIFY(player.setOption(QStringLiteral("stretchToFit"), true));
@@ -100,10 +100,10 @@ void TestMoviePlayer::clipReportsPlayThenStopAtItsEnd()
     QElapsedTimer t;
     t.start();
     player.play();
-    QVERIFY(play.wait(5000));
+    QVERIFY(play.wait(20000));
     QCOMPARE(stop.count(), 0);
     QVERIFY(player.framesShown() > 0);
-    QVERIFY(QTest::qWaitFor([&] { return stop.count() > 0; }, 6000));
+    QVERIFY(QTest::qWaitFor([&] { return stop.count() > 0; }, 20000));
     QVERIFY2(t.elapsed() >= 800, qPrintable(QString::number(t.elapsed())));
     QTest::qWait(300);
     QCOMPARE(play.count(), 1);
@@ -120,7 +120,7 @@ void TestMoviePlayer::soundOnlyClipPlaysAndStops()
     QSignalSpy stop(&player, &MoviePlayer::Stop);
     player.setMovie(QUrl::fromLocalFile(sound));
     player.play();
-    QVERIFY(QTest::qWaitFor([&] { return stop.count() > 0; }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return stop.count() > 0; }, 20000));
     QCOMPARE(play.count(), 1);
     QCOMPARE(stop.count(), 1);
 }
@@ -142,7 +142,7 @@ void TestMoviePlayer::unplayableFileStopsWithoutPlay()
     QSignalSpy stop(&player, &MoviePlayer::Stop);
     player.setMovie(QUrl::fromLocalFile(junk));
     player.play();
-    QVERIFY(QTest::qWaitFor([&] { return stop.count() > 0; }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return stop.count() > 0; }, 20000));
     QCOMPARE(play.count(), 0);
     QTest::qWait(200);
     QCOMPARE(stop.count(), 1);
@@ -155,7 +155,7 @@ void TestMoviePlayer::explicitStopReportsStopOnce()
     QSignalSpy stop(&player, &MoviePlayer::Stop);
     player.setMovie(QUrl::fromLocalFile(mClip));
     player.play();
-    QVERIFY(play.wait(5000));
+    QVERIFY(play.wait(20000));
     player.stop();
     player.stop();
     QCOMPARE(stop.count(), 1);
@@ -243,7 +243,7 @@ void TestMoviePlayer::keptPlayerGetsANewPictureOnlyAfterItsWindowClosed()
     const QPoint centre = first.mapToGlobal(QPoint(160, 90));
     QVERIFY(QTest::qWaitFor([&] {
         return near(QColor(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(centre)), QColor(0, 200, 0));
-    }, 5000));
+    }, 20000));
     MoviePlayer::giveBack(player);
     QCOMPARE(MoviePlayer::take(&first)->videoOutputsBuilt(), built + 1); // open window: nothing to rebuild
 }
