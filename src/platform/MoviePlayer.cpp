@@ -302,6 +302,12 @@ void MoviePlayer::onMediaStatus(int status)
             if (!mRunning)
                 return;
         }
+        // A movie with picture that ran to its end and showed none of it is
+        // started again, as a stalled start is (a few times at most).
+        if (status == QMediaPlayer::EndOfMedia && !mPlayReported && mPlayer->hasVideo() && mRestarts < kMaxRestarts) {
+            restart();
+            return;
+        }
         mPlayer->stop();
         finish();
     }
@@ -323,6 +329,16 @@ void MoviePlayer::onError(int error, const QString &text)
 
 // Runs while a movie should be playing: restarts a loaded start that shows
 // nothing, reports a loaded movie that stopped moving.
+void MoviePlayer::restart()
+{
+    ++mRestarts;
+    mPlayer->stop();
+    mPlayer->play();
+    mLoaded = false;
+    mLastPosition = -1;
+    noteLoaded();
+}
+
 void MoviePlayer::watch()
 {
     if (!mRunning) {
@@ -354,14 +370,12 @@ void MoviePlayer::watch()
     if (!mLoaded)
         return;
 
-    // A loaded start that has shown nothing and not moved at all is stuck.
-    if (!mPlayReported && position <= 0 && mSinceLoaded.elapsed() >= gNoFrameMs && mRestarts < kMaxRestarts) {
-        ++mRestarts;
-        mPlayer->stop();
-        mPlayer->play();
-        mLoaded = false;
-        mLastPosition = -1;
-        noteLoaded();
+    // A loaded start that has shown nothing is stuck: a movie with picture
+    // whose frames do not come (its position may move all the same), or one
+    // that has not moved at all.
+    if (!mPlayReported && (position <= 0 || mPlayer->hasVideo()) && mSinceLoaded.elapsed() >= gNoFrameMs &&
+        mRestarts < kMaxRestarts) {
+        restart();
         return;
     }
     if (mSinceMove.elapsed() >= gFrozenMs) {

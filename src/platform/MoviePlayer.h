@@ -94,6 +94,8 @@ private:
     void startStallClocks();
     void onMediaStatus(int status);
     void onError(int error, const QString &text);
+    // Stops and plays again a start that showed nothing.
+    void restart();
     void watch();
     void finish();
 
