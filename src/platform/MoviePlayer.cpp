@@ -49,8 +49,6 @@ MoviePlayer *MoviePlayer::take(QWidget *parent)
             continue;
         player->setParent(parent);
         player->setGeometry(0, 0, 80, 80);
-        if (player->mVideoLost)
-            player->buildVideoOutput();
         QTimer::singleShot(0, player, [p = player.data()] { emit p->Open(); });
         return player;
     }
@@ -73,7 +71,7 @@ void MoviePlayer::giveBack(MoviePlayer *player)
     player->hide();
     player->watchWindow(nullptr);
     QWidget *home = shelf();
-    if (!home || kept().size() >= kKeepAtMost) {
+    if (!home || kept().size() >= kKeepAtMost || player->mVideoLost) {
         player->setParent(nullptr);
         player->deleteLater();
         return;
@@ -104,13 +102,22 @@ MoviePlayer::MoviePlayer(QWidget *parent) : QWidget(parent)
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
+    mVideo = new QVideoWidget(this);
+    mVideo->setGeometry(rect());
+    mVideo->setAspectRatioMode(Qt::KeepAspectRatio);
+    mVideo->setAttribute(Qt::WA_TransparentForMouseEvents);
+
     mAudio = new QAudioOutput(this);
     mPlayer = new QMediaPlayer(this);
     mPlayer->setAudioOutput(mAudio);
+    mPlayer->setVideoOutput(mVideo);
     mPlayer->setLoops(1);
     setVolume(mVolume);
-    buildVideoOutput();
 
+    connect(mVideo->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        if (frame.isValid())
+            onFrame();
+    });
     connect(mPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) { onMediaStatus(int(s)); });
     connect(mPlayer, &QMediaPlayer::hasVideoChanged, this, &MoviePlayer::noteLoaded);
     connect(mPlayer, &QMediaPlayer::hasAudioChanged, this, &MoviePlayer::noteLoaded);
@@ -133,28 +140,6 @@ MoviePlayer::~MoviePlayer()
     // The pipeline goes first, while the outputs it renders to still exist.
     delete mPlayer;
     mPlayer = nullptr;
-}
-
-void MoviePlayer::buildVideoOutput()
-{
-    if (mVideo) {
-        disconnect(mVideo->videoSink(), nullptr, this, nullptr);
-        mPlayer->setVideoOutput(nullptr);
-        delete mVideo;
-    }
-    mVideo = new QVideoWidget(this);
-    mVideo->setGeometry(rect());
-    mVideo->setAspectRatioMode(mStretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
-    mVideo->setContextMenuPolicy(contextMenuPolicy());
-    mVideo->setAttribute(Qt::WA_TransparentForMouseEvents);
-    mPlayer->setVideoOutput(mVideo);
-    connect(mVideo->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        if (frame.isValid())
-            onFrame();
-    });
-    mVideo->show();
-    mVideoLost = false;
-    ++mVideoOutputs;
 }
 
 void MoviePlayer::watchWindow(QWindow *window)

@@ -39,10 +39,10 @@ public:
     //
     // The picture is drawn on a native window inside the window that shows
     // the player, and closing that window (Escape closes the backdrop) takes
-    // it down. The video output then draws nothing on the one the next
+    // it down; the video output then draws nothing on the one the next
     // window makes (it keeps what it built for the old one while the size
-    // stays the same), so a kept player whose window was closed gets a new
-    // video output before it is handed out again.
+    // stays the same). A player whose window was closed while it was in it
+    // is therefore not kept: the next container gets a new one.
     static MoviePlayer *take(QWidget *parent);
     static void giveBack(MoviePlayer *player);
     static int keptCount();
@@ -69,7 +69,6 @@ public:
     // Counters for diagnostics and tests.
     int restartCount() const { return mRestarts; }
     qint64 framesShown() const { return mFrames; }
-    int videoOutputsBuilt() const { return mVideoOutputs; }
 
     // Timings of the stall guard; tests shorten them.
     static void setStallTimingsForTests(int noFrameMs, int frozenMs, int watchPeriodMs);
@@ -85,7 +84,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildVideoOutput();
     void watchWindow(QWindow *window);
     void onFrame();
     void reportPlay();
@@ -100,7 +98,6 @@ private:
     QMediaPlayer *mPlayer = nullptr;
     QAudioOutput *mAudio = nullptr;
     QVideoWidget *mVideo = nullptr;
-    int mVideoOutputs = 0;
     QPointer<QWindow> mShownIn; // the top-level window the picture is drawn in
     bool mVideoLost = false;    // that window was closed while it showed the player
     QUrl mUrl;

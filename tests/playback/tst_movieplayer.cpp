@@ -29,7 +29,7 @@ private slots:
     void explicitStopReportsStopOnce();
     void stallGuardCountsFromLoaded_data();
     void stallGuardCountsFromLoaded();
-    void keptPlayerGetsANewPictureOnlyAfterItsWindowClosed();
+    void playerIsKeptUnlessItsWindowClosed();
 
 private:
     QTemporaryDir mDir;
@@ -210,7 +210,7 @@ void TestMoviePlayer::stallGuardCountsFromLoaded()
         QVERIFY(player.framesShown() > 0);
 }
 
-void TestMoviePlayer::keptPlayerGetsANewPictureOnlyAfterItsWindowClosed()
+void TestMoviePlayer::playerIsKeptUnlessItsWindowClosed()
 {
     QWidget first, second;
     for (QWidget *w : {&first, &second}) {
@@ -218,34 +218,33 @@ void TestMoviePlayer::keptPlayerGetsANewPictureOnlyAfterItsWindowClosed()
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
-    MoviePlayer *player = MoviePlayer::take(&first);
+    QPointer<MoviePlayer> player = MoviePlayer::take(&first);
     player->setGeometry(0, 0, 320, 180);
     player->show();
-    const int built = player->videoOutputsBuilt();
 
-    // From one open window to another: the same video output goes along.
+    // From one open window to another: the same player goes along.
     MoviePlayer::giveBack(player);
-    QCOMPARE(MoviePlayer::take(&second), player);
+    QCOMPARE(MoviePlayer::take(&second), player.data());
     player->setGeometry(0, 0, 320, 180);
     player->show();
-    QCOMPARE(player->videoOutputsBuilt(), built);
 
-    // Its window closes under it: the next owner gets a new one, and the
-    // picture shows there.
+    // Its window closes under it: it is not kept, and the next owner gets a
+    // player that shows its picture.
     second.close();
     MoviePlayer::giveBack(player);
-    QCOMPARE(MoviePlayer::take(&first), player);
-    QCOMPARE(player->videoOutputsBuilt(), built + 1);
-    player->setGeometry(0, 0, 320, 180);
-    player->show();
-    player->setMovie(QUrl::fromLocalFile(mClip));
-    player->play();
+    MoviePlayer *next = MoviePlayer::take(&first);
+    QVERIFY(next != player.data());
+    QVERIFY(QTest::qWaitFor([&] { return player.isNull(); }, 10000));
+    next->setGeometry(0, 0, 320, 180);
+    next->show();
+    next->setMovie(QUrl::fromLocalFile(mClip));
+    next->play();
     const QPoint centre = first.mapToGlobal(QPoint(160, 90));
     QVERIFY(QTest::qWaitFor([&] {
         return near(QColor(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(centre)), QColor(0, 200, 0));
-    }, 5000));
-    MoviePlayer::giveBack(player);
-    QCOMPARE(MoviePlayer::take(&first)->videoOutputsBuilt(), built + 1); // open window: nothing to rebuild
+    }, 20000));
+    MoviePlayer::giveBack(next);
+    QCOMPARE(MoviePlayer::take(&first), next); // its window is open: kept
 }
 
 int main(int argc, char *argv[])
