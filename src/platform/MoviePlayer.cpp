@@ -281,11 +281,17 @@ void MoviePlayer::onMediaStatus(int status)
         return;
     noteLoaded();
     if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
-        // A sound shorter than one look of the watch still played.
-        if (status == QMediaPlayer::EndOfMedia && !mPlayReported && mPlayer->position() > 0 && !mPlayer->hasVideo()) {
-            reportPlay();
-            if (!mRunning)
+        if (status == QMediaPlayer::EndOfMedia && !mPlayReported) {
+            // A sound shorter than one look of the watch still played.
+            if (mPlayer->position() > 0 && !mPlayer->hasVideo()) {
+                reportPlay();
+                if (!mRunning)
+                    return;
+            } else if (mPlayer->hasVideo() && mRestarts < kMaxRestarts) {
+                // A movie with picture ran to its end and showed none of it.
+                restart();
                 return;
+            }
         }
         mPlayer->stop();
         finish();
@@ -300,10 +306,16 @@ void MoviePlayer::onError(int error, const QString &text)
     while (message.endsWith(QLatin1Char('.')))
         message.chop(1);
     SystemLog::writeError(message.isEmpty() ? QStringLiteral("The movie could not be played") : message, error);
-    if (mRunning) {
-        mPlayer->stop();
-        finish();
+    if (!mRunning)
+        return;
+    // A movie that loaded with its picture and fails before showing any of
+    // it is started again, as a stalled start is (a few times at most).
+    if (mLoaded && !mPlayReported && mPlayer->hasVideo() && mRestarts < kMaxRestarts) {
+        restart();
+        return;
     }
+    mPlayer->stop();
+    finish();
 }
 
 // Runs while a movie should be playing: restarts a loaded start that shows
@@ -339,20 +351,28 @@ void MoviePlayer::watch()
     if (!mLoaded)
         return;
 
-    // A loaded start that has shown nothing and not moved at all is stuck.
-    if (!mPlayReported && position <= 0 && mSinceLoaded.elapsed() >= gNoFrameMs && mRestarts < kMaxRestarts) {
-        ++mRestarts;
-        mPlayer->stop();
-        mPlayer->play();
-        mLoaded = false;
-        mLastPosition = -1;
-        noteLoaded();
+    // A loaded start that has shown nothing is stuck: a movie with picture
+    // whose frames do not come (its position may move all the same), or one
+    // that has not moved at all.
+    if (!mPlayReported && (position <= 0 || mPlayer->hasVideo()) && mSinceLoaded.elapsed() >= gNoFrameMs &&
+        mRestarts < kMaxRestarts) {
+        restart();
         return;
     }
     if (mSinceMove.elapsed() >= gFrozenMs) {
         mPlayer->stop();
         finish();
     }
+}
+
+void MoviePlayer::restart()
+{
+    ++mRestarts;
+    mPlayer->stop();
+    mPlayer->play();
+    mLoaded = false;
+    mLastPosition = -1;
+    noteLoaded();
 }
 
 void MoviePlayer::finish()

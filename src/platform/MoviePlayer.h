@@ -17,13 +17,15 @@ class QWindow;
 // it has stopped (its end, a stop() while it ran, an error, or a stall).
 //
 // The media backend can stall: a start that shows no frame 1.5 s after the
-// movie has loaded is stopped and started again (a few times at most), and a
-// loaded movie whose position has not moved for 5 s while it should be
-// playing is reported as stopped, so a waiting-room screen never freezes on
-// one movie. Both count from the moment the backend reports the movie loaded
-// (its streams found, or its status loaded or buffered), never from play(): a
-// file on a slow network share may take seconds to open and is not cut while
-// it does. A source that never loads is left to its container's rules.
+// movie has loaded is stopped and started again (a few times at most; a movie
+// with picture also when its position moves, or when it ends or fails before
+// its first frame), and a loaded movie whose position has not moved for 5 s
+// while it should be playing is reported as stopped, so a waiting-room screen
+// never freezes on one movie. Both count from the moment the backend reports
+// the movie loaded (its streams found, or its status loaded or buffered),
+// never from play(): a file on a slow network share may take seconds to open
+// and is not cut while it does. A source that never loads is left to its
+// container's rules.
 class MoviePlayer : public QWidget
 {
     Q_OBJECT
@@ -93,6 +95,7 @@ private:
     void onMediaStatus(int status);
     void onError(int error, const QString &text);
     void watch();
+    void restart();
     void finish();
 
     QMediaPlayer *mPlayer = nullptr;
