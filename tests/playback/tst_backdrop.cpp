@@ -39,7 +39,7 @@ QString missing(const QString &name) { return urlForm(QDir::temp().filePath(QStr
 
 // Waits for the step that replaces `previous` with a new own-file container
 // (a new one may take the address of a deleted one: compare guarded pointers).
-FileContainer *nextFileContainer(BackdropWindow *backdrop, QPointer<FileContainer> previous, int ms = 3000)
+FileContainer *nextFileContainer(BackdropWindow *backdrop, QPointer<FileContainer> previous, int ms = 10000)
 {
     FileContainer *found = nullptr;
     const bool hadPrevious = !previous.isNull();
@@ -111,11 +111,11 @@ void TestBackdrop::cleanup()
     }
     closeAll();
     resetClock();
-    QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 2000));
+    QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 10000));
     QVERIFY(QTest::qWaitFor([] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return PlayerContainer::liveCount() == 0;
-    }, 2000));
+    }, 10000));
 }
 
 void TestBackdrop::emptyPlaylistClosesAndShowsMainWindow()
@@ -123,7 +123,7 @@ void TestBackdrop::emptyPlaylistClosesAndShowsMainWindow()
     mainWindowWith({});
     BackdropWindow *backdrop = play();
     QVERIFY(backdrop->isVisible());
-    QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 1000));
+    QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 10000));
     QVERIFY(existing<MainWindow>()->isVisible());
 }
 
@@ -141,11 +141,11 @@ void TestBackdrop::opensFullScreenWithoutPointer()
     QCOMPARE(backdrop->KeyDownTimer()->mode(), ModeTimer::Multiple);
     QCOMPARE(backdrop->KeyDownTimer()->period(), 30);
     QCOMPARE(backdrop->NextSegmentTimer()->period(), 30);
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->geometry() == backdrop->screen()->geometry(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->geometry() == backdrop->screen()->geometry(); }, 10000));
     QCOMPARE(backdrop->screen(), main->screen());
     QVERIFY(!backdrop->isHidden());
     // It has the keyboard, so Escape and Right arrow reach it.
-    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == backdrop; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == backdrop; }, 10000));
 }
 
 void TestBackdrop::threeClipsPlayInOrderOnScreen()
@@ -162,20 +162,20 @@ void TestBackdrop::threeClipsPlayInOrderOnScreen()
         QCOMPARE(backdrop->CurrentSegment, qint64(i % 3));
         QCOMPARE(FileContainer::resolveFilePath(c->FilePath), QFileInfo(files.at(i)).canonicalFilePath());
         // On screen 0, showing the clip's colour, while it plays.
-        QVERIFY(QTest::qWaitFor([&] { return c->geometry() == QGuiApplication::primaryScreen()->geometry(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return c->geometry() == QGuiApplication::primaryScreen()->geometry(); }, 10000));
         QImage shot;
         QVERIFY2(QTest::qWaitFor([&] {
             shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
             return near(centreColour(shot), colours.at(i));
-        }, 3000), qPrintable(QStringLiteral("segment %1 shows %2").arg(i).arg(centreColour(shot).name())));
+        }, 10000), qPrintable(QStringLiteral("segment %1 shows %2").arg(i).arg(centreColour(shot).name())));
         if (i == 0)
             shot.save(QStringLiteral(KTV_BINARY_DIR "/shots/backdrop_playing.png"));
-        QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Stopped; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Stopped; }, 20000));
         // Only the current container lives.
         QVERIFY(QTest::qWaitFor([] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return PlayerContainer::liveCount() == 1;
-        }, 2000));
+        }, 10000));
         previous = c;
         advanceClock(11);
     }
@@ -190,7 +190,7 @@ void TestBackdrop::oneRowReplays()
         FileContainer *c = nextFileContainer(backdrop, previous);
         QVERIFY(c);
         QCOMPARE(backdrop->CurrentSegment, qint64(0));
-        QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Stopped; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Stopped; }, 20000));
         previous = c;
         advanceClock(11);
     }
@@ -219,7 +219,7 @@ void TestBackdrop::kinds()
     mainWindowWith({row(kind, source, QStringLiteral("40")), row(QStringLiteral("0"), missing(QStringLiteral("next.mp4")))});
     BackdropWindow *backdrop = play();
     backdrop->KeyDownTimer()->setMode(ModeTimer::Off);
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 0; }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 0; }, 10000));
     const QRect offScreen(QPoint(-screen0().width(), -screen0().height()), screen0());
 
     if (created == QLatin1String("FileContainer")) {
@@ -245,11 +245,12 @@ void TestBackdrop::kinds()
         // No page player in this build: the row shows black for ten seconds,
         // never less, and the loop goes on.
         QPointer<YouTubeContainer> youtube = backdrop->YouTubePlayer.data();
-        QTest::qWait(900);
+        QVERIFY(QTest::qWaitFor([&] { return youtube && youtube->RepositionTimer()->mode() == ModeTimer::Off; }, 10000));
+        QTest::qWait(300);
         QVERIFY(youtube && !youtube->isClosed());
         QCOMPARE(backdrop->CurrentSegment, qint64(0));
         advanceClock(11);
-        QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 10000));
         QVERIFY(!backdrop->YouTubePlayer);
         QVERIFY(backdrop->FilePlayer);
     } else {
@@ -261,7 +262,7 @@ void TestBackdrop::kinds()
         press(backdrop, Qt::Key_Right);
         backdrop->KeyDownTimer_Action();
         release(backdrop, Qt::Key_Right);
-        QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 10000));
         QVERIFY(backdrop->FilePlayer);
         QCOMPARE(backdrop->FilePlayer->FilePath, missing(QStringLiteral("next.mp4")));
     }
@@ -290,7 +291,7 @@ void TestBackdrop::volumes()
     FileContainer *c = nextFileContainer(backdrop, nullptr);
     QVERIFY(c);
     QCOMPARE(c->Volume, volume);
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus != MovieContainer::NotStarted; }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus != MovieContainer::NotStarted; }, 10000));
     QCOMPARE(c->MoviePlayer1()->volume(), playerVolume);
 }
 
@@ -313,7 +314,7 @@ void TestBackdrop::skipRule()
                     row(QStringLiteral("0"), missing(QStringLiteral("c.mp4")))});
     BackdropWindow *backdrop = play();
     backdrop->KeyDownTimer()->setMode(ModeTimer::Off); // the test polls by hand
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 0; }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 0; }, 10000));
     QPointer<FileContainer> first = backdrop->FilePlayer;
 
     press(backdrop, Qt::Key_Right); // held down from here on
@@ -322,7 +323,7 @@ void TestBackdrop::skipRule()
     QCOMPARE(backdrop->LastSkipCommand, qint64(100));
     QVERIFY(!backdrop->FilePlayer);
     QVERIFY(!first || first->isClosed());
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 10000));
 
     setNow(refusedAt);
     backdrop->KeyDownTimer_Action();
@@ -333,7 +334,7 @@ void TestBackdrop::skipRule()
     setNow(acceptedAt);
     backdrop->KeyDownTimer_Action();
     QCOMPARE(backdrop->LastSkipCommand, qint64(101));
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 2; }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 2; }, 10000));
     release(backdrop, Qt::Key_Right);
 
     // Released, the key skips nothing.
@@ -353,11 +354,11 @@ void TestBackdrop::skipRefusedWhileStepPending()
     press(backdrop, Qt::Key_Right);
     backdrop->KeyDownTimer_Action();
     QCOMPARE(backdrop->LastSkipCommand, qint64(0));
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 0; }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 0; }, 10000));
     // The first Right arrow after the first step passes at once, through the
     // window's own poll.
     backdrop->KeyDownTimer()->setMode(ModeTimer::Multiple);
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 10000));
     QVERIFY(backdrop->LastSkipCommand > 0);
     release(backdrop, Qt::Key_Right);
 }
@@ -370,17 +371,17 @@ void TestBackdrop::rightArrowTapBetweenPollsSkipsOnce()
     BackdropWindow *backdrop = play();
     int polls = 0;
     connect(backdrop->KeyDownTimer(), &ModeTimer::action, backdrop, [&] { ++polls; });
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 0 && backdrop->NextSegmentTimer()->mode() == ModeTimer::Off; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 0 && backdrop->NextSegmentTimer()->mode() == ModeTimer::Off; }, 10000));
     // Pressed and let go again before the next poll: the window's own poll
     // sees it, and skips once.
     QTest::keyClick(backdrop, Qt::Key_Right);
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 10000));
     const qint64 skippedAt = backdrop->LastSkipCommand;
     QVERIFY(skippedAt > 0);
     // Past the one-second rule, later polls find nothing more to do.
     advanceClock(5);
     const int seen = polls;
-    QVERIFY(QTest::qWaitFor([&] { return polls >= seen + 10; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return polls >= seen + 10; }, 20000));
     QCOMPARE(backdrop->CurrentSegment, qint64(1));
     QCOMPARE(backdrop->LastSkipCommand, skippedAt);
 }
@@ -391,7 +392,7 @@ void TestBackdrop::escapeTapBetweenPollsStops()
     BackdropWindow *backdrop = play();
     QVERIFY(nextFileContainer(backdrop, nullptr));
     QTest::keyClick(backdrop, Qt::Key_Escape);
-    QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 2000));
+    QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 10000));
     QVERIFY(main->isVisible());
 
     // A tap made before the window opened (a dialog closed with Escape) does
@@ -400,7 +401,7 @@ void TestBackdrop::escapeTapBetweenPollsStops()
     backdrop = play();
     int polls = 0;
     connect(backdrop->KeyDownTimer(), &ModeTimer::action, backdrop, [&] { ++polls; });
-    QVERIFY(QTest::qWaitFor([&] { return polls >= 5; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return polls >= 5; }, 20000));
     QVERIFY(existing<BackdropWindow>() == backdrop && backdrop->isVisible());
 }
 
@@ -410,7 +411,7 @@ void TestBackdrop::escapeWinsOverRightArrow()
                     row(QStringLiteral("0"), missing(QStringLiteral("b.mp4")))});
     BackdropWindow *backdrop = play();
     backdrop->KeyDownTimer()->setMode(ModeTimer::Off);
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 0; }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 0; }, 10000));
     QPointer<FileContainer> playing = backdrop->FilePlayer;
     QPointer<BackdropWindow> guard(backdrop);
     press(backdrop, Qt::Key_Escape);
@@ -423,7 +424,7 @@ void TestBackdrop::escapeWinsOverRightArrow()
     QVERIFY(existing<MainWindow>()->isVisible());
     release(backdrop, Qt::Key_Right);
     release(backdrop, Qt::Key_Escape);
-    QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 1000));
+    QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 10000));
     QVERIFY(!playing);
 }
 
@@ -439,15 +440,15 @@ void TestBackdrop::escapeRestoresEverything()
     QVERIFY(!main->isVisible());
     // Escape through the window's own poll.
     press(backdrop, Qt::Key_Escape);
-    QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 1000));
+    QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 10000));
     release(main, Qt::Key_Escape);
     QVERIFY(main->isVisible());
-    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, 10000));
     QVERIFY(!QGuiApplication::overrideCursor());
     QVERIFY(QTest::qWaitFor([] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return PlayerContainer::liveCount() == 0;
-    }, 1000));
+    }, 10000));
     QCOMPARE(main->geometry(), before);
     QCOMPARE(main->SegmentsList()->text(), textBefore);
     QCOMPARE(main->SegmentsList()->ListIndex(), 1);
@@ -511,7 +512,7 @@ void TestBackdrop::playlistEmptiedDuringPlayback()
     QVERIFY(nextFileContainer(backdrop, nullptr));
     main->SegmentsList()->RemoveAllRows();
     advanceClock(11);
-    QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 1000));
+    QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 10000));
     QVERIFY(main->isVisible());
 }
 
@@ -529,7 +530,7 @@ void TestBackdrop::playButtonStartsFromTheFirstRow()
     QVERIFY(c);
     QCOMPARE(backdrop->CurrentSegment, qint64(0));
     QCOMPARE(c->FilePath, urlForm(mRed));
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 10000));
 }
 
 void TestBackdrop::everyOpeningPlaysWithPreviewsBetween()

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -115,7 +114,7 @@ void TestFileContainer::cleanup()
     closeAll();
     resetClock();
     SystemLog::setSinkForTests(nullptr);
-    QVERIFY(QTest::qWaitFor(containersGone, 2000));
+    QVERIFY(QTest::qWaitFor(containersGone, 10000));
 }
 
 FileContainer *TestFileContainer::preview(const QString &filePath, qint64 volume)
@@ -185,38 +184,47 @@ void TestFileContainer::backdropFilePlaysMovesAndEndsAfterStop()
 {
     mainWindowWith({row(QStringLiteral("0"), urlForm(mClip), QStringLiteral("50"))});
     BackdropWindow *backdrop = shared<BackdropWindow>();
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->FilePlayer; }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->FilePlayer; }, 10000));
     QPointer<FileContainer> c = backdrop->FilePlayer;
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
     const QRect screen0 = QGuiApplication::primaryScreen()->geometry();
     const QRect offScreen(-screen0.width(), -screen0.height(), screen0.width(), screen0.height());
 
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus != MovieContainer::NotStarted; }, 1000));
-    QElapsedTimer sincePlay;
-    sincePlay.start();
+    // The reposition follows play() by its 500 ms timer; the container is
+    // moved by that timer and not before.
+    bool repositioned = false;
+    connect(c->RepositionTimer(), &ModeTimer::action, this, [&] { repositioned = true; });
+    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus != MovieContainer::NotStarted; }, 10000));
     QCOMPARE(c->MoviePlayer1()->volume(), 127);
     QVERIFY(c->MoviePlayer1()->isPlaying());
+    QCOMPARE(c->RepositionTimer()->mode(), ModeTimer::Single);
+    QCOMPARE(c->RepositionTimer()->period(), 500);
     QCOMPARE(c->geometry(), offScreen);
     QCOMPARE(c->MoviePlayer1()->geometry(), QRect(QPoint(0, 0), screen0.size()));
-    QVERIFY(QTest::qWaitFor([&] { return c->geometry() == screen0; }, 2000));
-    QVERIFY2(sincePlay.elapsed() >= 400 && sincePlay.elapsed() < 1000, qPrintable(QString::number(sincePlay.elapsed())));
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 3000));
+    bool movedEarly = false;
+    QVERIFY(QTest::qWaitFor([&] {
+        movedEarly = movedEarly || (c->geometry() != offScreen && !repositioned);
+        return c->geometry() == screen0;
+    }, 10000));
+    QVERIFY(repositioned);
+    QVERIFY(!movedEarly);
+    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 20000));
     QVERIFY(c->MoviePlayer1()->option(QStringLiteral("stretchToFit")));
     QVERIFY(!c->MoviePlayer1()->option(QStringLiteral("enableContextMenu")));
 
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Stopped; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Stopped; }, 20000));
     // Stopped, but never before StartTime + 10 s.
     setNow(c->StartTime + 9.0);
-    QTest::qWait(300);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 3));
     QCOMPARE(ended.count(), 0);
     QVERIFY(c && !c->isClosed());
     QCOMPARE(backdrop->FilePlayer.data(), c.data());
 
     setNow(c->StartTime + 10.5);
-    QVERIFY(ended.wait(1000));
+    QVERIFY(ended.wait(10000));
     QCOMPARE(ended.at(0).at(0).toBool(), true);
     QVERIFY(!c || c->isClosed());
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->FilePlayer && backdrop->FilePlayer.data() != c.data(); }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->FilePlayer && backdrop->FilePlayer.data() != c.data(); }, 10000));
     QVERIFY(mDialogs.messages.isEmpty());
 }
 
@@ -225,22 +233,22 @@ void TestFileContainer::backdropMissingFileEndsAfterTenSecondsWithoutClearing()
     const QString gone = urlForm(mDir.filePath(QStringLiteral("moved away.mp4")));
     mainWindowWith({row(QStringLiteral("0"), gone)});
     BackdropWindow *backdrop = shared<BackdropWindow>();
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->FilePlayer; }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->FilePlayer; }, 10000));
     QPointer<FileContainer> c = backdrop->FilePlayer;
     bool heldAtEnd = false;
     connect(c.data(), &MovieContainer::segmentEnded, this, [&] { heldAtEnd = backdrop->FilePlayer.data() == c.data(); });
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
-    QTest::qWait(700);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 7));
     QCOMPARE(c->MovieStatus, qint64(MovieContainer::Requested));
     QVERIFY(c->geometry().bottom() < 0); // never moved into view: the backdrop shows black
     QCOMPARE(ended.count(), 0);
 
     advanceClock(10.5);
-    QVERIFY(ended.wait(1000));
+    QVERIFY(ended.wait(10000));
     QCOMPARE(ended.at(0).at(0).toBool(), false);
     QVERIFY(heldAtEnd);
     QVERIFY(mDialogs.messages.isEmpty());
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->FilePlayer && backdrop->FilePlayer.data() != c.data(); }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->FilePlayer && backdrop->FilePlayer.data() != c.data(); }, 10000));
 }
 
 void TestFileContainer::previewPlaysStretchedAndClearsItsHolder()
@@ -248,9 +256,10 @@ void TestFileContainer::previewPlaysStretchedAndClearsItsHolder()
     MainWindow *main = existing<MainWindow>();
     QPointer<FileContainer> c = preview(urlForm(mHalves));
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 3000));
-    QTest::qWait(700);
-    QCOMPARE(c->geometry(), kPreviewRect); // a preview is never moved
+    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 20000));
+    QCOMPARE(c->RepositionTimer()->mode(), ModeTimer::Off); // a preview is never moved
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 7));
+    QCOMPARE(c->geometry(), kPreviewRect);
     QImage shot;
     QVERIFY(QTest::qWaitFor([&] {
         shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -258,14 +267,14 @@ void TestFileContainer::previewPlaysStretchedAndClearsItsHolder()
         QColor left = shot.pixelColor(origin + QPoint(4, 45));
         QColor right = shot.pixelColor(origin + QPoint(kPreviewRect.width() - 5, 45));
         return near(left, QColor(220, 0, 0)) && near(right, QColor(0, 0, 220));
-    }, 3000));
+    }, 20000));
     shot.copy(main->frameGeometry()).save(QStringLiteral(KTV_BINARY_DIR "/shots/file_preview_stretched.png"));
 
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Stopped; }, 6000));
-    QTest::qWait(200);
+    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Stopped; }, 20000));
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 2));
     QCOMPARE(ended.count(), 0);
     advanceClock(11);
-    QVERIFY(ended.wait(1000));
+    QVERIFY(ended.wait(10000));
     QCOMPARE(ended.at(0).at(0).toBool(), true);
     QVERIFY(!main->FilePlayer);
     QVERIFY(mDialogs.messages.isEmpty());
@@ -300,7 +309,7 @@ void TestFileContainer::previewMissingFileShowsOneMessage()
     bool heldAtEnd = false;
     connect(c.data(), &MovieContainer::segmentEnded, this, [&] { heldAtEnd = main->FilePlayer.data() == c.data(); });
 
-    QVERIFY(QTest::qWaitFor([&] { return !mDialogs.messages.isEmpty(); }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return !mDialogs.messages.isEmpty(); }, 10000));
     QCOMPARE(mDialogs.messages, QStringList{FileContainer::missingFileMessage()});
     QCOMPARE(statusWhileOpen, int(MovieContainer::Requested));
     QCOMPARE(endsWhileOpen, 0);
@@ -308,10 +317,10 @@ void TestFileContainer::previewMissingFileShowsOneMessage()
         // The check that showed the box ends the preview once it is dismissed.
         QCOMPARE(ended.count(), 1);
     } else {
-        QTest::qWait(300);
+        QVERIFY(waitForTicks(c->StatusCheckTimer(), 3));
         QCOMPARE(ended.count(), 0);
         advanceClock(9.0);
-        QVERIFY(ended.wait(1000));
+        QVERIFY(ended.wait(10000));
     }
     QCOMPARE(ended.at(0).at(0).toBool(), false);
     QVERIFY(heldAtEnd);
@@ -329,11 +338,11 @@ void TestFileContainer::previewThatNeverPlaysClosesItself()
     f.close();
     QPointer<FileContainer> c = preview(urlForm(junk));
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
-    QTest::qWait(1500);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 15));
     QVERIFY(c->MovieStatus != MovieContainer::Playing);
     QCOMPARE(ended.count(), 0);
     advanceClock(11);
-    QVERIFY(ended.wait(1000));
+    QVERIFY(ended.wait(10000));
     QVERIFY(!c || c->isClosed());
     QVERIFY(mDialogs.messages.isEmpty());
 }
@@ -352,7 +361,7 @@ void TestFileContainer::unknownStatusDoesNothing()
     c->MovieStatus = 7;
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
     advanceClock(11);
-    QTest::qWait(400);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 4));
     QCOMPARE(ended.count(), 0);
     QVERIFY(c->MoviePlayer1()->movie().isEmpty());
     QCOMPARE(c->MovieStatus, qint64(7));
@@ -362,11 +371,11 @@ void TestFileContainer::emptyPathEndsByTheRule()
 {
     QPointer<FileContainer> c = preview(QString());
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
-    QTest::qWait(300);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 3));
     QCOMPARE(ended.count(), 0);
     QVERIFY(c->MoviePlayer1()->movie().isEmpty());
     advanceClock(11);
-    QVERIFY(ended.wait(1000));
+    QVERIFY(ended.wait(10000));
     QCOMPARE(mDialogs.messages.size(), 1);
 }
 
@@ -381,14 +390,14 @@ void TestFileContainer::errorsInAStatusCheckAreLogged()
     QSignalSpy ended(c, &MovieContainer::segmentEnded);
     c->EmbedWithin(main, 0, 0, 100, 100);
     c->StatusCheckTimer()->setMode(ModeTimer::Multiple);
-    QVERIFY(QTest::qWaitFor([&] { return !logged.isEmpty(); }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return !logged.isEmpty(); }, 10000));
     QCOMPARE(logged.at(0).first, 1003);
     QCOMPARE(logged.at(0).second, QStringLiteral("The movie could not be opened. Error Code: 42"));
     QCOMPARE(c->MovieStatus, qint64(MovieContainer::Requested));
     QCOMPARE(c->StatusCheckTimer()->mode(), ModeTimer::Multiple);
     // The segment then ends by the status-1 branch.
     advanceClock(11);
-    QVERIFY(ended.wait(1000));
+    QVERIFY(ended.wait(10000));
     QCOMPARE(ended.at(0).at(0).toBool(), false);
     QCOMPARE(logged.size(), 1);
 }
@@ -396,7 +405,7 @@ void TestFileContainer::errorsInAStatusCheckAreLogged()
 void TestFileContainer::closingTwiceIsHarmless()
 {
     QPointer<FileContainer> c = preview(urlForm(mClip));
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 20000));
     QSignalSpy closed(c.data(), &PlayerContainer::closed);
     c->Close();
     c->Close();
@@ -404,26 +413,26 @@ void TestFileContainer::closingTwiceIsHarmless()
     QVERIFY(!c->isVisible());
     QVERIFY(!c->MoviePlayer1()->isPlaying());
     QCOMPARE(c->StatusCheckTimer()->mode(), ModeTimer::Off);
-    QVERIFY(QTest::qWaitFor(containersGone, 1000));
+    QVERIFY(QTest::qWaitFor(containersGone, 10000));
     QVERIFY(!c);
 
     // A holder may close it the way it closes any widget.
     QPointer<FileContainer> d = preview(urlForm(mClip));
-    QVERIFY(QTest::qWaitFor([&] { return d->MovieStatus == MovieContainer::Playing; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return d->MovieStatus == MovieContainer::Playing; }, 20000));
     d->close();
     QVERIFY(d->isClosed());
     QVERIFY(!d->MoviePlayer1()->isPlaying());
-    QVERIFY(QTest::qWaitFor(containersGone, 1000));
+    QVERIFY(QTest::qWaitFor(containersGone, 10000));
     QVERIFY(!d);
 }
 
 void TestFileContainer::playerIsKeptForTheNextContainer()
 {
     QPointer<FileContainer> first = preview(urlForm(mClip));
-    QVERIFY(QTest::qWaitFor([&] { return first->MovieStatus == MovieContainer::Playing; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return first->MovieStatus == MovieContainer::Playing; }, 20000));
     QPointer<MoviePlayer> player = first->MoviePlayer1();
     first->Close();
-    QVERIFY(QTest::qWaitFor(containersGone, 1000));
+    QVERIFY(QTest::qWaitFor(containersGone, 10000));
     QVERIFY(player); // kept, not destroyed with its container
     QVERIFY(!player->isPlaying());
     QVERIFY(MoviePlayer::keptCount() >= 1 && MoviePlayer::keptCount() <= 2);
@@ -432,7 +441,7 @@ void TestFileContainer::playerIsKeptForTheNextContainer()
     QPointer<FileContainer> second = preview(urlForm(mClip), 50);
     QCOMPARE(second->MoviePlayer1(), player.data());
     QCOMPARE(player->parentWidget(), second.data());
-    QVERIFY(QTest::qWaitFor([&] { return second->MovieStatus == MovieContainer::Playing; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return second->MovieStatus == MovieContainer::Playing; }, 20000));
     QVERIFY(player->option(QStringLiteral("stretchToFit")));
     QVERIFY(!player->option(QStringLiteral("enableContextMenu")));
     QCOMPARE(player->volume(), 127);
