@@ -49,8 +49,6 @@ MoviePlayer *MoviePlayer::take(QWidget *parent)
             continue;
         player->setParent(parent);
         player->setGeometry(0, 0, 80, 80);
-        if (player->mVideoLost)
-            player->buildVideoOutput();
         QTimer::singleShot(0, player, [p = player.data()] { emit p->Open(); });
         return player;
     }
@@ -73,7 +71,7 @@ void MoviePlayer::giveBack(MoviePlayer *player)
     player->hide();
     player->watchWindow(nullptr);
     QWidget *home = shelf();
-    if (!home || kept().size() >= kKeepAtMost) {
+    if (!home || kept().size() >= kKeepAtMost || player->mVideoLost) {
         player->setParent(nullptr);
         player->deleteLater();
         return;
@@ -104,13 +102,22 @@ MoviePlayer::MoviePlayer(QWidget *parent) : QWidget(parent)
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
+    mVideo = new QVideoWidget(this);
+    mVideo->setGeometry(rect());
+    mVideo->setAspectRatioMode(Qt::KeepAspectRatio);
+    mVideo->setAttribute(Qt::WA_TransparentForMouseEvents);
+
     mAudio = new QAudioOutput(this);
     mPlayer = new QMediaPlayer(this);
     mPlayer->setAudioOutput(mAudio);
+    mPlayer->setVideoOutput(mVideo);
     mPlayer->setLoops(1);
     setVolume(mVolume);
-    buildVideoOutput();
 
+    connect(mVideo->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        if (frame.isValid())
+            onFrame();
+    });
     connect(mPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) { onMediaStatus(int(s)); });
     connect(mPlayer, &QMediaPlayer::hasVideoChanged, this, &MoviePlayer::noteLoaded);
     connect(mPlayer, &QMediaPlayer::hasAudioChanged, this, &MoviePlayer::noteLoaded);
@@ -133,28 +140,6 @@ MoviePlayer::~MoviePlayer()
     // The pipeline goes first, while the outputs it renders to still exist.
     delete mPlayer;
     mPlayer = nullptr;
-}
-
-void MoviePlayer::buildVideoOutput()
-{
-    if (mVideo) {
-        disconnect(mVideo->videoSink(), nullptr, this, nullptr);
-        mPlayer->setVideoOutput(nullptr);
-        delete mVideo;
-    }
-    mVideo = new QVideoWidget(this);
-    mVideo->setGeometry(rect());
-    mVideo->setAspectRatioMode(mStretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
-    mVideo->setContextMenuPolicy(contextMenuPolicy());
-    mVideo->setAttribute(Qt::WA_TransparentForMouseEvents);
-    mPlayer->setVideoOutput(mVideo);
-    connect(mVideo->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        if (frame.isValid())
-            onFrame();
-    });
-    mVideo->show();
-    mVideoLost = false;
-    ++mVideoOutputs;
 }
 
 void MoviePlayer::watchWindow(QWindow *window)
@@ -296,17 +281,17 @@ void MoviePlayer::onMediaStatus(int status)
         return;
     noteLoaded();
     if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
-        // A sound shorter than one look of the watch still played.
-        if (status == QMediaPlayer::EndOfMedia && !mPlayReported && mPlayer->position() > 0 && !mPlayer->hasVideo()) {
-            reportPlay();
-            if (!mRunning)
+        if (status == QMediaPlayer::EndOfMedia && !mPlayReported) {
+            // A sound shorter than one look of the watch still played.
+            if (mPlayer->position() > 0 && !mPlayer->hasVideo()) {
+                reportPlay();
+                if (!mRunning)
+                    return;
+            } else if (mPlayer->hasVideo() && mRestarts < kMaxRestarts) {
+                // A movie with picture ran to its end and showed none of it.
+                restart();
                 return;
-        }
-        // A movie with picture that ran to its end and showed none of it is
-        // started again, as a stalled start is (a few times at most).
-        if (status == QMediaPlayer::EndOfMedia && !mPlayReported && mPlayer->hasVideo() && mRestarts < kMaxRestarts) {
-            restart();
-            return;
+            }
         }
         mPlayer->stop();
         finish();
@@ -321,14 +306,18 @@ void MoviePlayer::onError(int error, const QString &text)
     while (message.endsWith(QLatin1Char('.')))
         message.chop(1);
     SystemLog::writeError(message.isEmpty() ? QStringLiteral("The movie could not be played") : message, error);
-    if (mRunning) {
-        mPlayer->stop();
-        finish();
+    if (!mRunning)
+        return;
+    // A movie that loaded with its picture and fails before showing any of
+    // it is started again, as a stalled start is (a few times at most).
+    if (mLoaded && !mPlayReported && mPlayer->hasVideo() && mRestarts < kMaxRestarts) {
+        restart();
+        return;
     }
+    mPlayer->stop();
+    finish();
 }
 
-// Runs while a movie should be playing: restarts a loaded start that shows
-// nothing, reports a loaded movie that stopped moving.
 void MoviePlayer::restart()
 {
     ++mRestarts;
@@ -339,6 +328,8 @@ void MoviePlayer::restart()
     noteLoaded();
 }
 
+// Runs while a movie should be playing: restarts a loaded start that shows
+// nothing, reports a loaded movie that stopped moving.
 void MoviePlayer::watch()
 {
     if (!mRunning) {

@@ -17,13 +17,15 @@ class QWindow;
 // it has stopped (its end, a stop() while it ran, an error, or a stall).
 //
 // The media backend can stall: a start that shows no frame 1.5 s after the
-// movie has loaded is stopped and started again (a few times at most), and a
-// loaded movie whose position has not moved for 5 s while it should be
-// playing is reported as stopped, so a waiting-room screen never freezes on
-// one movie. Both count from the moment the backend reports the movie loaded
-// (its streams found, or its status loaded or buffered), never from play(): a
-// file on a slow network share may take seconds to open and is not cut while
-// it does. A source that never loads is left to its container's rules.
+// movie has loaded is stopped and started again (a few times at most; a movie
+// with picture also when its position moves, or when it ends or fails before
+// its first frame), and a loaded movie whose position has not moved for 5 s
+// while it should be playing is reported as stopped, so a waiting-room screen
+// never freezes on one movie. Both count from the moment the backend reports
+// the movie loaded (its streams found, or its status loaded or buffered),
+// never from play(): a file on a slow network share may take seconds to open
+// and is not cut while it does. A source that never loads is left to its
+// container's rules.
 class MoviePlayer : public QWidget
 {
     Q_OBJECT
@@ -39,10 +41,10 @@ public:
     //
     // The picture is drawn on a native window inside the window that shows
     // the player, and closing that window (Escape closes the backdrop) takes
-    // it down. The video output then draws nothing on the one the next
+    // it down; the video output then draws nothing on the one the next
     // window makes (it keeps what it built for the old one while the size
-    // stays the same), so a kept player whose window was closed gets a new
-    // video output before it is handed out again.
+    // stays the same). A player whose window was closed while it was in it
+    // is therefore not kept: the next container gets a new one.
     static MoviePlayer *take(QWidget *parent);
     static void giveBack(MoviePlayer *player);
     static int keptCount();
@@ -69,7 +71,6 @@ public:
     // Counters for diagnostics and tests.
     int restartCount() const { return mRestarts; }
     qint64 framesShown() const { return mFrames; }
-    int videoOutputsBuilt() const { return mVideoOutputs; }
 
     // Timings of the stall guard; tests shorten them.
     static void setStallTimingsForTests(int noFrameMs, int frozenMs, int watchPeriodMs);
@@ -85,7 +86,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildVideoOutput();
     void watchWindow(QWindow *window);
     void onFrame();
     void reportPlay();
@@ -102,7 +102,6 @@ private:
     QMediaPlayer *mPlayer = nullptr;
     QAudioOutput *mAudio = nullptr;
     QVideoWidget *mVideo = nullptr;
-    int mVideoOutputs = 0;
     QPointer<QWindow> mShownIn; // the top-level window the picture is drawn in
     bool mVideoLost = false;    // that window was closed while it showed the player
     QUrl mUrl;

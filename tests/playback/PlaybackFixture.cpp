@@ -10,6 +10,7 @@
 #include "playback/BackdropWindow.h"
 #include "platform/Clock.h"
 #include "MemorySecretStore.h"
+#include "platform/ModeTimer.h"
 #include "platform/Shared.h"
 #include "playlist/MainWindow.h"
 #include "playlist/SegmentList.h"
@@ -109,6 +110,16 @@ void setNow(double seconds)
 
 void advanceClock(double seconds) { Clock::setOffsetForTests(Clock::offsetForTests() + seconds); }
 void resetClock() { Clock::setOffsetForTests(0.0); }
+
+bool waitForTicks(ModeTimer *timer, int count, int timeoutMs)
+{
+    QPointer<ModeTimer> guard(timer);
+    int ticks = 0;
+    QMetaObject::Connection c = QObject::connect(timer, &ModeTimer::action, [&ticks] { ++ticks; });
+    const bool done = QTest::qWaitFor([&] { return !guard || ticks >= count; }, timeoutMs);
+    QObject::disconnect(c);
+    return done && ticks >= count;
+}
 
 QColor centreColour(const QImage &image)
 {

@@ -11,6 +11,7 @@
 #include <functional>
 
 class MainWindow;
+class ModeTimer;
 class QWidget;
 
 // What the playback tests share: short generated clips, a main window to play
@@ -39,6 +40,10 @@ void closeAll();
 void setNow(double seconds);
 void advanceClock(double seconds);
 void resetClock();
+
+// Waits (bounded) until the timer has fired `count` more times: so many
+// status checks or polls have run, however slow the machine.
+bool waitForTicks(ModeTimer *timer, int count, int timeoutMs = 20000);
 
 // The average colour of the middle of an image.
 QColor centreColour(const QImage &image);

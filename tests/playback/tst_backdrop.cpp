@@ -245,7 +245,8 @@ void TestBackdrop::kinds()
         // No page player in this build: the row shows black for ten seconds,
         // never less, and the loop goes on.
         QPointer<YouTubeContainer> youtube = backdrop->YouTubePlayer.data();
-        QTest::qWait(900);
+        QVERIFY(QTest::qWaitFor([&] { return youtube && youtube->RepositionTimer()->mode() == ModeTimer::Off; }, 10000));
+        QTest::qWait(300);
         QVERIFY(youtube && !youtube->isClosed());
         QCOMPARE(backdrop->CurrentSegment, qint64(0));
         advanceClock(11);
@@ -534,9 +535,9 @@ void TestBackdrop::playButtonStartsFromTheFirstRow()
 
 void TestBackdrop::everyOpeningPlaysWithPreviewsBetween()
 {
-    // The players are kept and handed to the next container: the one that
-    // played in a closed backdrop plays again, in the next backdrop or in a
-    // preview of the main window, and shows its picture there.
+    // Play, Escape, Play again, with and without a file preview between:
+    // every opening shows its clips. Players are kept and handed to the next
+    // container, except one whose backdrop was closed under it.
     const QColor red(220, 0, 0), green(0, 200, 0), blue(0, 0, 220);
     MainWindow *main = mainWindowWith({row(QStringLiteral("0"), urlForm(mRed)), row(QStringLiteral("0"), urlForm(mGreen))});
     main->resize(800, 500);
@@ -544,21 +545,19 @@ void TestBackdrop::everyOpeningPlaysWithPreviewsBetween()
     QVERIFY(QTest::qWaitForWindowExposed(main));
     const auto showsColour = [](const QColor &colour, QPoint at = QPoint(-1, -1)) {
         QImage shot;
+        const auto seen = [&] { return at.x() < 0 ? centreColour(shot) : QColor(shot.pixel(at)); };
         const bool shown = QTest::qWaitFor([&] {
             shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            return near(at.x() < 0 ? centreColour(shot) : QColor(shot.pixel(at)), colour);
+            return near(seen(), colour);
         }, 20000);
         if (!shown)
-            qWarning("expected %s, screen shows %s", qPrintable(colour.name()),
-                     qPrintable((at.x() < 0 ? centreColour(shot) : QColor(shot.pixel(at))).name()));
+            qWarning("expected %s, the screen shows %s", qPrintable(colour.name()), qPrintable(seen().name()));
         return shown;
     };
-    QSet<MoviePlayer *> players;
-    int reused = 0;
-    const auto note = [&](MoviePlayer *p) { reused += players.contains(p) ? 1 : 0; players.insert(p); };
 
     // Rounds: two openings in a row, then a preview before each of two more.
     for (int round = 1; round <= 4; ++round) {
+        QPointer<MoviePlayer> fromPreview;
         if (round >= 3) {
             auto *preview = new FileContainer;
             main->holdPreview(preview);
@@ -566,7 +565,7 @@ void TestBackdrop::everyOpeningPlaysWithPreviewsBetween()
             preview->FilePath = urlForm(mBlue);
             preview->EmbedWithin(main, 40, 40, 320, 180);
             preview->StatusCheckTimer()->setMode(ModeTimer::Multiple);
-            note(preview->MoviePlayer1());
+            fromPreview = preview->MoviePlayer1();
             QVERIFY2(showsColour(blue, main->mapToGlobal(QPoint(200, 130))), qPrintable(QStringLiteral("preview before round %1").arg(round)));
             preview->Close();
             main->FilePlayer = nullptr;
@@ -576,14 +575,15 @@ void TestBackdrop::everyOpeningPlaysWithPreviewsBetween()
         QVERIFY(backdrop);
         FileContainer *first = nextFileContainer(backdrop, nullptr);
         QVERIFY(first);
-        note(first->MoviePlayer1());
+        if (fromPreview) // the preview's player, kept, plays in the backdrop
+            QCOMPARE(first->MoviePlayer1(), fromPreview.data());
         QVERIFY2(showsColour(red), qPrintable(QStringLiteral("round %1, first clip").arg(round)));
         QVERIFY(QTest::qWaitFor([&] { return first->MovieStatus == MovieContainer::Stopped; }, 20000));
         advanceClock(11);
         FileContainer *second = nextFileContainer(backdrop, first);
         QVERIFY(second);
-        note(second->MoviePlayer1());
         QVERIFY2(showsColour(green), qPrintable(QStringLiteral("round %1, second clip").arg(round)));
+        QPointer<MoviePlayer> inBackdrop = second->MoviePlayer1();
         // Escape, through the window's own poll.
         QTest::keyClick(backdrop, Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([] { return backdropGone(); }, 20000));
@@ -591,10 +591,11 @@ void TestBackdrop::everyOpeningPlaysWithPreviewsBetween()
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return PlayerContainer::liveCount() == 0;
         }, 20000));
+        QVERIFY(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return inBackdrop.isNull();
+        }, 20000));
     }
-    // Kept players played again: the path this checks was taken.
-    QVERIFY2(reused >= 6, qPrintable(QString::number(reused)));
-    QVERIFY(players.size() <= 3);
 }
 
 int main(int argc, char *argv[])

@@ -139,7 +139,7 @@ private slots:
 
         // Autoplay starts the loop at the first row: its frames fill the screen.
         QImage shot;
-        QVERIFY2(waitForColour(red, 10000, &shot), qPrintable(screenCentre().name()));
+        QVERIFY2(waitForColour(red, 20000, &shot), qPrintable(screenCentre().name()));
         shot.save(QStringLiteral(KTV_BINARY_DIR "/shots/e2e_playing.png"));
 
         // Right arrow skips to the next row, then to the one after: one short

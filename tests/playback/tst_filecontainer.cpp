@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -186,15 +185,24 @@ void TestFileContainer::backdropFilePlaysMovesAndEndsAfterStop()
     const QRect screen0 = QGuiApplication::primaryScreen()->geometry();
     const QRect offScreen(-screen0.width(), -screen0.height(), screen0.width(), screen0.height());
 
+    // The reposition follows play() by its 500 ms timer; the container is
+    // moved by that timer and not before.
+    bool repositioned = false;
+    connect(c->RepositionTimer(), &ModeTimer::action, this, [&] { repositioned = true; });
     QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus != MovieContainer::NotStarted; }, 20000));
-    QElapsedTimer sincePlay;
-    sincePlay.start();
     QCOMPARE(c->MoviePlayer1()->volume(), 127);
     QVERIFY(c->MoviePlayer1()->isPlaying());
+    QCOMPARE(c->RepositionTimer()->mode(), ModeTimer::Single);
+    QCOMPARE(c->RepositionTimer()->period(), 500);
     QCOMPARE(c->geometry(), offScreen);
     QCOMPARE(c->MoviePlayer1()->geometry(), QRect(QPoint(0, 0), screen0.size()));
-    QVERIFY(QTest::qWaitFor([&] { return c->geometry() == screen0; }, 20000));
-    QVERIFY2(sincePlay.elapsed() >= 400 && sincePlay.elapsed() < 1000, qPrintable(QString::number(sincePlay.elapsed())));
+    bool movedEarly = false;
+    QVERIFY(QTest::qWaitFor([&] {
+        movedEarly = movedEarly || (c->geometry() != offScreen && !repositioned);
+        return c->geometry() == screen0;
+    }, 20000));
+    QVERIFY(repositioned);
+    QVERIFY(!movedEarly);
     QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 20000));
     QVERIFY(c->MoviePlayer1()->option(QStringLiteral("stretchToFit")));
     QVERIFY(!c->MoviePlayer1()->option(QStringLiteral("enableContextMenu")));
@@ -202,7 +210,7 @@ void TestFileContainer::backdropFilePlaysMovesAndEndsAfterStop()
     QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Stopped; }, 20000));
     // Stopped, but never before StartTime + 10 s.
     setNow(c->StartTime + 9.0);
-    QTest::qWait(300);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 3));
     QCOMPARE(ended.count(), 0);
     QVERIFY(c && !c->isClosed());
     QCOMPARE(backdrop->FilePlayer.data(), c.data());
@@ -225,7 +233,7 @@ void TestFileContainer::backdropMissingFileEndsAfterTenSecondsWithoutClearing()
     bool heldAtEnd = false;
     connect(c.data(), &MovieContainer::segmentEnded, this, [&] { heldAtEnd = backdrop->FilePlayer.data() == c.data(); });
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
-    QTest::qWait(700);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 7));
     QCOMPARE(c->MovieStatus, qint64(MovieContainer::Requested));
     QVERIFY(c->geometry().bottom() < 0); // never moved into view: the backdrop shows black
     QCOMPARE(ended.count(), 0);
@@ -244,8 +252,9 @@ void TestFileContainer::previewPlaysStretchedAndClearsItsHolder()
     QPointer<FileContainer> c = preview(urlForm(mHalves));
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
     QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 20000));
-    QTest::qWait(700);
-    QCOMPARE(c->geometry(), kPreviewRect); // a preview is never moved
+    QCOMPARE(c->RepositionTimer()->mode(), ModeTimer::Off); // a preview is never moved
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 7));
+    QCOMPARE(c->geometry(), kPreviewRect);
     QImage shot;
     QVERIFY(QTest::qWaitFor([&] {
         shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -257,7 +266,7 @@ void TestFileContainer::previewPlaysStretchedAndClearsItsHolder()
     shot.copy(main->frameGeometry()).save(QStringLiteral(KTV_BINARY_DIR "/shots/file_preview_stretched.png"));
 
     QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Stopped; }, 20000));
-    QTest::qWait(200);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 2));
     QCOMPARE(ended.count(), 0);
     advanceClock(11);
     QVERIFY(ended.wait(20000));
@@ -303,7 +312,7 @@ void TestFileContainer::previewMissingFileShowsOneMessage()
         // The check that showed the box ends the preview once it is dismissed.
         QCOMPARE(ended.count(), 1);
     } else {
-        QTest::qWait(300);
+        QVERIFY(waitForTicks(c->StatusCheckTimer(), 3));
         QCOMPARE(ended.count(), 0);
         advanceClock(9.0);
         QVERIFY(ended.wait(20000));
@@ -324,7 +333,7 @@ void TestFileContainer::previewThatNeverPlaysClosesItself()
     f.close();
     QPointer<FileContainer> c = preview(urlForm(junk));
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
-    QTest::qWait(1500);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 15));
     QVERIFY(c->MovieStatus != MovieContainer::Playing);
     QCOMPARE(ended.count(), 0);
     advanceClock(11);
@@ -347,7 +356,7 @@ void TestFileContainer::unknownStatusDoesNothing()
     c->MovieStatus = 7;
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
     advanceClock(11);
-    QTest::qWait(400);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 4));
     QCOMPARE(ended.count(), 0);
     QVERIFY(c->MoviePlayer1()->movie().isEmpty());
     QCOMPARE(c->MovieStatus, qint64(7));
@@ -357,7 +366,7 @@ void TestFileContainer::emptyPathEndsByTheRule()
 {
     QPointer<FileContainer> c = preview(QString());
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
-    QTest::qWait(300);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 3));
     QCOMPARE(ended.count(), 0);
     QVERIFY(c->MoviePlayer1()->movie().isEmpty());
     advanceClock(11);

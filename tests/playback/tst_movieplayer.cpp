@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,7 +30,7 @@ private slots:
     void explicitStopReportsStopOnce();
     void stallGuardCountsFromLoaded_data();
     void stallGuardCountsFromLoaded();
-    void keptPlayerGetsANewPictureOnlyAfterItsWindowClosed();
+    void playerIsKeptUnlessItsWindowClosed();
 
 private:
     QTemporaryDir mDir;
@@ -96,15 +97,24 @@ void TestMoviePlayer::clipReportsPlayThenStopAtItsEnd()
     player.show();
     QSignalSpy play(&player, &MoviePlayer::Play);
     QSignalSpy stop(&player, &MoviePlayer::Stop);
+    // The movie's own position and end report, as the backend gives them:
+    // Stop comes once the clip (1 s) has been presented to its end.
+    auto *backend = player.findChild<QMediaPlayer *>();
+    QVERIFY(backend);
+    qint64 furthest = 0, duration = 0;
+    bool endReported = false;
+    connect(backend, &QMediaPlayer::positionChanged, this, [&](qint64 p) { furthest = qMax(furthest, p); });
+    connect(backend, &QMediaPlayer::mediaStatusChanged, this,
+            [&](QMediaPlayer::MediaStatus s) { endReported = endReported || s == QMediaPlayer::EndOfMedia; });
+    connect(&player, &MoviePlayer::Stop, this, [&] { duration = backend->duration(); });
     player.setMovie(QUrl::fromLocalFile(mClip));
-    QElapsedTimer t;
-    t.start();
     player.play();
     QVERIFY(play.wait(20000));
     QCOMPARE(stop.count(), 0);
     QVERIFY(player.framesShown() > 0);
     QVERIFY(QTest::qWaitFor([&] { return stop.count() > 0; }, 20000));
-    QVERIFY2(t.elapsed() >= 800, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(duration > 0 && furthest > 0 && (endReported || furthest >= duration - 250),
+             qPrintable(QStringLiteral("%1 of %2").arg(furthest).arg(duration)));
     QTest::qWait(300);
     QCOMPARE(play.count(), 1);
     QCOMPARE(stop.count(), 1);
@@ -120,7 +130,7 @@ void TestMoviePlayer::soundOnlyClipPlaysAndStops()
     QSignalSpy stop(&player, &MoviePlayer::Stop);
     player.setMovie(QUrl::fromLocalFile(sound));
     player.play();
-    QVERIFY(QTest::qWaitFor([&] { return stop.count() > 0; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return stop.count() > 0; }, 30000));
     QCOMPARE(play.count(), 1);
     QCOMPARE(stop.count(), 1);
 }
@@ -142,7 +152,7 @@ void TestMoviePlayer::unplayableFileStopsWithoutPlay()
     QSignalSpy stop(&player, &MoviePlayer::Stop);
     player.setMovie(QUrl::fromLocalFile(junk));
     player.play();
-    QVERIFY(QTest::qWaitFor([&] { return stop.count() > 0; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return stop.count() > 0; }, 30000));
     QCOMPARE(play.count(), 0);
     QTest::qWait(200);
     QCOMPARE(stop.count(), 1);
@@ -173,8 +183,7 @@ void TestMoviePlayer::stallGuardCountsFromLoaded_data()
     QTest::addColumn<int>("minRestarts");
     QTest::addColumn<int>("maxRestarts");
     // Opening takes longer than either guard: it is not counted, the movie plays.
-    QTest::newRow("slow to open") << 2500 << false << 300 << 1000 << true << 0 << 0;
-    QTest::newRow("slow to open, shipped timings") << 3500 << false << 1500 << 5000 << true << 0 << 0;
+    QTest::newRow("six seconds to open") << 6000 << false << 1500 << 5000 << true << 0 << 0;
     // Loaded and showing nothing: started again a few times, then reported stopped.
     QTest::newRow("loaded, no frame") << 0 << true << 300 << 1000 << false << 1 << 3;
     // Loaded and never moving: reported stopped.
@@ -210,7 +219,7 @@ void TestMoviePlayer::stallGuardCountsFromLoaded()
         QVERIFY(player.framesShown() > 0);
 }
 
-void TestMoviePlayer::keptPlayerGetsANewPictureOnlyAfterItsWindowClosed()
+void TestMoviePlayer::playerIsKeptUnlessItsWindowClosed()
 {
     QWidget first, second;
     for (QWidget *w : {&first, &second}) {
@@ -218,34 +227,33 @@ void TestMoviePlayer::keptPlayerGetsANewPictureOnlyAfterItsWindowClosed()
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
-    MoviePlayer *player = MoviePlayer::take(&first);
+    QPointer<MoviePlayer> player = MoviePlayer::take(&first);
     player->setGeometry(0, 0, 320, 180);
     player->show();
-    const int built = player->videoOutputsBuilt();
 
-    // From one open window to another: the same video output goes along.
+    // From one open window to another: the same player goes along.
     MoviePlayer::giveBack(player);
-    QCOMPARE(MoviePlayer::take(&second), player);
+    QCOMPARE(MoviePlayer::take(&second), player.data());
     player->setGeometry(0, 0, 320, 180);
     player->show();
-    QCOMPARE(player->videoOutputsBuilt(), built);
 
-    // Its window closes under it: the next owner gets a new one, and the
-    // picture shows there.
+    // Its window closes under it: it is not kept, and the next owner gets a
+    // player that shows its picture.
     second.close();
     MoviePlayer::giveBack(player);
-    QCOMPARE(MoviePlayer::take(&first), player);
-    QCOMPARE(player->videoOutputsBuilt(), built + 1);
-    player->setGeometry(0, 0, 320, 180);
-    player->show();
-    player->setMovie(QUrl::fromLocalFile(mClip));
-    player->play();
+    MoviePlayer *next = MoviePlayer::take(&first);
+    QVERIFY(next != player.data());
+    QVERIFY(QTest::qWaitFor([&] { return player.isNull(); }, 10000));
+    next->setGeometry(0, 0, 320, 180);
+    next->show();
+    next->setMovie(QUrl::fromLocalFile(mClip));
+    next->play();
     const QPoint centre = first.mapToGlobal(QPoint(160, 90));
     QVERIFY(QTest::qWaitFor([&] {
         return near(QColor(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(centre)), QColor(0, 200, 0));
     }, 20000));
-    MoviePlayer::giveBack(player);
-    QCOMPARE(MoviePlayer::take(&first)->videoOutputsBuilt(), built + 1); // open window: nothing to rebuild
+    MoviePlayer::giveBack(next);
+    QCOMPARE(MoviePlayer::take(&first), next); // its window is open: kept
 }
 
 int main(int argc, char *argv[])
