@@ -324,6 +324,10 @@ void MainWindow::CreateControls()
         connect(button, &AddPlaylistItemButton::Open, button, [button, picture] { button->setIcon(picture()); });
         *entry.button = button;
     }
+    connect(mAddGreetingButton, &AddPlaylistItemButton::MouseDown, this, [this] { AddGreeting(); });
+    connect(mAddEducationButton, &AddPlaylistItemButton::MouseDown, this, [this] { AddZEKU(); });
+    connect(mAddMarketingButton, &AddPlaylistItemButton::MouseDown, this, [this] { AddInfo(); });
+    connect(mAddYouTubeButton, &AddPlaylistItemButton::MouseDown, this, [this] { AddYouTube(); });
     connect(mAddFileButton, &AddPlaylistItemButton::MouseDown, this, [this] { AddFile(); });
 
     mCanvas3 = new Canvas(mContent);
@@ -681,6 +685,17 @@ void MainWindow::SegmentsList_LostFocus()
 }
 
 void MainWindow::AllowReorderTimer_Action() { mSegmentsList->setReorderAllowed(true); }
+
+MainWindowEvents &MainWindow::events()
+{
+    static MainWindowEvents hub;
+    return hub;
+}
+
+void MainWindow::AddGreeting() { emit events().pickerWanted(Picker::Greeting); }
+void MainWindow::AddZEKU() { emit events().pickerWanted(Picker::Education); }
+void MainWindow::AddInfo() { emit events().pickerWanted(Picker::Marketing); }
+void MainWindow::AddYouTube() { emit events().pickerWanted(Picker::YouTube); }
 
 void MainWindow::AddFile()
 {

@@ -15,6 +15,18 @@
 class AddPlaylistItemButton;
 class Canvas;
 
+// The catalogue pickers the add buttons open. They live above the main
+// window: it asks for one through MainWindow::events().
+enum class Picker { Greeting, Education, Marketing, YouTube };
+
+class MainWindowEvents : public QObject
+{
+    Q_OBJECT
+signals:
+    // An add button was pressed: the picker is to open over the main window.
+    void pickerWanted(Picker picker);
+};
+
 class ModeTimer;
 class QAction;
 class QCheckBox;
@@ -117,6 +129,12 @@ public:
     void ImportPlaylist();
     void LogOut();
     void AddFile();
+    void AddGreeting();
+    void AddZEKU();
+    void AddInfo();
+    void AddYouTube();
+
+    static MainWindowEvents &events();
 
     // The type filters of the import dialog, the entry for both playlist
     // kinds first.

@@ -12,6 +12,7 @@
 #include "account/LoginWindow.h"
 #include "account/UserAuthenticator.h"
 #include "account/WindowOpening.h"
+#include "catalogue/Pickers.h"
 #include "playlist/MainWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/HandoffSocket.h"
@@ -33,6 +34,7 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(false);
     updateURL = QStringLiteral("https://") + Settings::makerWebHost() + QLatin1Char('/');
     connect(&ProgramState::instance(), &ProgramState::quitRequested, this, &App::requestQuit);
+    Pickers::install();
     // A verified account opens the main window, titled with the account's name.
     connect(&UserAuthenticator::events(), &UserAuthenticator::Events::accountVerified, this, [](const QString &name) {
         MainWindow *main = shared<MainWindow>();
