@@ -1,5 +1,6 @@
 #include "Pickers.h"
 
+#include "ChooseYouTubeWindow.h"
 #include "Sheet.h"
 #include "playlist/MainWindow.h"
 
@@ -19,7 +20,9 @@ void install()
         case Picker::Greeting:
         case Picker::Education:
         case Picker::Marketing:
+            break;
         case Picker::YouTube:
+            Sheet::open<ChooseYouTubeWindow>(main);
             break;
         }
     });
