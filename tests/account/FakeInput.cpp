@@ -179,7 +179,7 @@ void FakeInput::closeBox(unsigned long windowId)
     flush();
 }
 
-bool FakeInput::waitForWindow(const QString &title, const QRect &where, int timeoutMs)
+QList<QRect> FakeInput::windowsTitled(const QString &title)
 {
     auto *display = static_cast<Display *>(mDisplay);
     const QByteArray wanted = title.toUtf8();
@@ -200,23 +200,35 @@ bool FakeInput::waitForWindow(const QString &title, const QRect &where, int time
         }
         return QByteArray();
     };
+    QList<QRect> found;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (mApi->queryTree(display, mApi->defaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (mApi->getWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+                titleOf(children[i]) == wanted)
+                found << QRect(a.x, a.y, a.width, a.height);
+        }
+        if (children)
+            mApi->free(children);
+    }
+    return found;
+}
+
+bool FakeInput::waitForWindow(const QString &title, const QRect &where, int timeoutMs)
+{
     QDeadlineTimer deadline(timeoutMs);
     do {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        bool found = false;
-        if (mApi->queryTree(display, mApi->defaultRootWindow(display), &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count && !found; ++i) {
-                XWindowAttributes a{};
-                found = mApi->getWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
-                        QRect(a.x, a.y, a.width, a.height) == where && titleOf(children[i]) == wanted;
-            }
-            if (children)
-                mApi->free(children);
-        }
-        if (found)
+        if (windowsTitled(title).contains(where))
             return true;
         QThread::msleep(50);
     } while (!deadline.hasExpired());
     return false;
+}
+
+QRect FakeInput::windowRect(const QString &title)
+{
+    const QList<QRect> found = windowsTitled(title);
+    return found.isEmpty() ? QRect() : found.first();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -35,11 +36,16 @@ public:
     // that place on the screen: from then on, a click or key sent there
     // reaches it, however long its program takes to read it.
     bool waitForWindow(const QString &title, const QRect &where, int timeoutMs);
+    // Where the top-level window of that title lies on the screen now (the
+    // first one mapped); a null rectangle when there is none.
+    QRect windowRect(const QString &title);
 
 private:
     struct Api;
     Api *mApi = nullptr;
     void *mDisplay = nullptr;
     void tap(const char *keysymName, bool shift, bool control);
+    // The mapped top-level windows of that title.
+    QList<QRect> windowsTitled(const QString &title);
     void flush();
 };
