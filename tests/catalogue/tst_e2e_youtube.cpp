@@ -86,16 +86,30 @@ private slots:
         // The controls lie on the content below the menu bar; the YouTube
         // add button is 264 x 40 at 0, 272.
         const QPoint content(main.left(), main.bottom() + 1 - 600);
-        QTest::qWait(500); // the window has painted once
-        mInput.click(content + QPoint(132, 292));
-
-        QVERIFY(run.waitForLine(QStringLiteral("window"), kPickerTitle));
+        // Pressed again while the window is still coming up and took no
+        // input yet; an open picker keeps the main window from taking more.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                mInput.click(content + QPoint(132, 292));
+                return run.waitForLine(QStringLiteral("window"), kPickerTitle, 2000);
+            },
+            kBound));
         const QRect picker = waitForWindow(mInput, kPickerTitle, QSize(442, 158));
         QVERIFY(picker.isValid());
         QVERIFY(main.contains(picker));
         const QRect label(picker.topLeft() + QPoint(36, 36), QSize(341, 20));
-        QTest::qWait(300);
-        const QImage prompt = screen().copy(label);
+        // The prompt is on the screen: the picker has painted.
+        QImage prompt;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                prompt = screen().copy(label);
+                for (int y = 0; y < prompt.height(); ++y)
+                    for (int x = 0; x < prompt.width(); ++x)
+                        if (qGray(prompt.pixel(x, y)) < 80)
+                            return true;
+                return false;
+            },
+            kBound));
 
         // Paste a link into the field.
         QGuiApplication::clipboard()->setText(QStringLiteral("https://www.youtube.com/watch?v=abc&t=10s"));

@@ -244,6 +244,7 @@ private slots:
         QVERIFY(sent(p));
         QCOMPARE(Seen::of(p), waiting(ready()));
         QCOMPARE(p->YouTubeID, QStringLiteral("abc"));
+        shoot(p, "youtube-picker-waiting");
         QVERIFY(settled(p));
         QCOMPARE(Seen::of(p), verified(QStringLiteral("A Visit to the Dentist")));
         QCOMPARE(p->YouTubeTitle, QStringLiteral("A Visit to the Dentist"));
