@@ -491,6 +491,24 @@ private slots:
         QVERIFY(next->TextField1()->text().isEmpty());
     }
 
+    // OK is the default button: Return in the field presses it once it is
+    // enabled, and does nothing before.
+    void returnPressesOk()
+    {
+        QPointer<ChooseYouTubeWindow> p = openPicker();
+        p->activateWindow();
+        p->TextField1()->setFocus();
+        paste(p, QStringLiteral("https://youtu.be/abc"));
+        QTest::keyClick(p->TextField1(), Qt::Key_Return);
+        QVERIFY(p && p->isVisible());
+        QVERIFY(settled(p));
+        QCOMPARE(list()->ListCount(), 0);
+        QTest::keyClick(p->TextField1(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !p; }, kBound));
+        QCOMPARE(list()->ListCount(), 1);
+        QCOMPARE(list()->Cell(0, 1), QStringLiteral("abc"));
+    }
+
     // Escape is no Cancel: the picker stays.
     void escapeDoesNotClose()
     {
