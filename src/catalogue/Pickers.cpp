@@ -1,5 +1,8 @@
 #include "Pickers.h"
 
+#include "ChooseGreetingWindow.h"
+#include "ChooseMarketingWindow.h"
+#include "ChooseZEKUWindow.h"
 #include "Sheet.h"
 #include "playlist/MainWindow.h"
 
@@ -17,8 +20,14 @@ void install()
             return;
         switch (picker) {
         case Picker::Greeting:
+            Sheet::open<ChooseGreetingWindow>(main);
+            break;
         case Picker::Education:
+            Sheet::open<ChooseZEKUWindow>(main);
+            break;
         case Picker::Marketing:
+            Sheet::open<ChooseMarketingWindow>(main);
+            break;
         case Picker::YouTube:
             break;
         }

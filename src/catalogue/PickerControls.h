@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// The plain controls the pickers make, each named and placed in the
+// window's pixels.
+namespace PickerControls {
+// One line of black text, left aligned, never selectable.
+QLabel *label(QWidget *window, const char *name, const QString &text, const QRect &where);
+// A push button that Return presses only when it is the window's default.
+QPushButton *button(QWidget *window, const char *name, const QString &text, const QRect &where);
+} // namespace PickerControls
