@@ -179,7 +179,7 @@ void FakeInput::closeBox(unsigned long windowId)
     flush();
 }
 
-bool FakeInput::waitForWindow(const QString &title, const QRect &where, int timeoutMs)
+QRect FakeInput::findWindow(const QString &title, const QRect &where, int timeoutMs)
 {
     auto *display = static_cast<Display *>(mDisplay);
     const QByteArray wanted = title.toUtf8();
@@ -204,19 +204,27 @@ bool FakeInput::waitForWindow(const QString &title, const QRect &where, int time
     do {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        bool found = false;
+        QRect found;
         if (mApi->queryTree(display, mApi->defaultRootWindow(display), &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count && !found; ++i) {
+            for (unsigned int i = 0; i < count && found.isNull(); ++i) {
                 XWindowAttributes a{};
-                found = mApi->getWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
-                        QRect(a.x, a.y, a.width, a.height) == where && titleOf(children[i]) == wanted;
+                if (mApi->getWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+                    (where.isNull() || QRect(a.x, a.y, a.width, a.height) == where) && titleOf(children[i]) == wanted)
+                    found = QRect(a.x, a.y, a.width, a.height);
             }
             if (children)
                 mApi->free(children);
         }
-        if (found)
-            return true;
+        if (!found.isNull())
+            return found;
         QThread::msleep(50);
     } while (!deadline.hasExpired());
-    return false;
+    return QRect();
 }
+
+bool FakeInput::waitForWindow(const QString &title, const QRect &where, int timeoutMs)
+{
+    return !findWindow(title, where, timeoutMs).isNull();
+}
+
+QRect FakeInput::windowRect(const QString &title, int timeoutMs) { return findWindow(title, QRect(), timeoutMs); }

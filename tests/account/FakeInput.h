@@ -35,6 +35,9 @@ public:
     // that place on the screen: from then on, a click or key sent there
     // reaches it, however long its program takes to read it.
     bool waitForWindow(const QString &title, const QRect &where, int timeoutMs);
+    // Waits (bounded) until a top-level window of that title is mapped and
+    // gives its place on the screen; a null rectangle when none came.
+    QRect windowRect(const QString &title, int timeoutMs);
 
 private:
     struct Api;
@@ -42,4 +45,7 @@ private:
     void *mDisplay = nullptr;
     void tap(const char *keysymName, bool shift, bool control);
     void flush();
+    // A mapped top-level window of that title (at that place, unless it is
+    // null), within the bound.
+    QRect findWindow(const QString &title, const QRect &where, int timeoutMs);
 };
