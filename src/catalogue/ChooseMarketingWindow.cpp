@@ -1,6 +1,5 @@
 #include "ChooseMarketingWindow.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include "account/ProgressWheel.h"
 #include "base/Images.h"
 #include "base/Val.h"
-#include "platform/Dialogs.h"
 #include "platform/Http.h"
 #include "platform/ModeTimer.h"
 #include "platform/MoviePlayer.h"
@@ -49,11 +47,8 @@ protected:
 } // namespace
 
 ChooseMarketingWindow::ChooseMarketingWindow(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : PickerWindow(QStringLiteral("Marketing Video Selector"), QSize(kWidth, kHeight), parent)
 {
-    setWindowTitle(QStringLiteral("Marketing Video Selector"));
-    setFixedSize(kWidth, kHeight);
-    setSizeGripEnabled(false);
     CreateControls();
 }
 
@@ -67,16 +62,11 @@ void ChooseMarketingWindow::CreateControls()
     mPushButton2->setDefault(true);
     mPushButton2->setEnabled(false);
 
-    mPopupMenu1 = new QComboBox(this);
-    mPopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    mPopupMenu1->setGeometry(36, 68, 270, 20);
-    mPopupMenu1->setEnabled(false);
+    mPopupMenu1 = PickerControls::popupMenu(this, "PopupMenu1", QRect(36, 68, 270, 20));
 
     mLabel1 = PickerControls::label(this, "Label1", QStringLiteral("Category:"), QRect(36, 36, 113, 20));
 
-    mProgressWheel1 = new ProgressWheel(this);
-    mProgressWheel1->setObjectName(QStringLiteral("ProgressWheel1"));
-    mProgressWheel1->setGeometry(290, 40, 16, 16);
+    mProgressWheel1 = PickerControls::progressWheel(this, "ProgressWheel1", QRect(290, 40, 16, 16));
 
     mLabel2 = PickerControls::label(this, "Label2", QStringLiteral("Preview:"), QRect(318, 36, 209, 20));
 
@@ -131,15 +121,6 @@ int ChooseMarketingWindow::ListIndex() const
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void ChooseMarketingWindow::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!mOpened) {
-        mOpened = true;
-        Event_Open();
-    }
-}
-
 void ChooseMarketingWindow::Event_Open()
 {
     HttpRequest *request = Catalogue::send(this, QStringLiteral("/api/list-marketing"));
@@ -148,23 +129,15 @@ void ChooseMarketingWindow::Event_Open()
     connect(request, &HttpRequest::failed, this, &ChooseMarketingWindow::GetCategoryList_Error);
 }
 
-void ChooseMarketingWindow::failWith(const QString &text)
-{
-    QPointer<ChooseMarketingWindow> self(this);
-    Dialogs::instance().message(this, text);
-    if (self)
-        close();
-}
-
 void ChooseMarketingWindow::GetCategoryList_ContentReceived(int status, const QByteArray &body)
 {
     mGetCategoryList = nullptr;
-    if (mClosing)
+    if (isClosing())
         return;
     const std::optional<QList<Catalogue::Item>> categories =
         status == 200 ? Catalogue::parse(body, Catalogue::KeyMember::Id) : std::nullopt;
     if (!categories) {
-        failWith(Catalogue::categoryListFailedText());
+        failWith({Catalogue::categoryListFailedText()});
         return;
     }
     {
@@ -183,13 +156,13 @@ void ChooseMarketingWindow::GetCategoryList_ContentReceived(int status, const QB
 void ChooseMarketingWindow::GetCategoryList_Error(const QString &reason)
 {
     mGetCategoryList = nullptr;
-    if (!mClosing)
+    if (!isClosing())
         Catalogue::requestFailed(this, reason);
 }
 
 void ChooseMarketingWindow::PopupMenu1_Change()
 {
-    if (mClosing)
+    if (isClosing())
         return;
     const QString tag = mPopupMenu1->itemData(mPopupMenu1->currentIndex()).toString();
     const double value = Val(tag);
@@ -228,12 +201,12 @@ void ChooseMarketingWindow::deleteAllVideoRows()
 void ChooseMarketingWindow::GetVideoList_ContentReceived(int status, const QByteArray &body)
 {
     mGetVideoList = nullptr;
-    if (mClosing)
+    if (isClosing())
         return;
     const std::optional<QList<Catalogue::Item>> videos =
         status == 200 ? Catalogue::parse(body, Catalogue::KeyMember::Slug) : std::nullopt;
     if (!videos) {
-        failWith(Catalogue::videoListFailedText());
+        failWith({Catalogue::videoListFailedText()});
         return;
     }
     mListbox1->setRowCount(int(videos->size()));
@@ -254,7 +227,7 @@ void ChooseMarketingWindow::GetVideoList_ContentReceived(int status, const QByte
 void ChooseMarketingWindow::GetVideoList_Error(const QString &reason)
 {
     mGetVideoList = nullptr;
-    if (!mClosing)
+    if (!isClosing())
         Catalogue::requestFailed(this, reason);
 }
 
@@ -280,7 +253,7 @@ bool ChooseMarketingWindow::PreviewBox_MouseDown()
 {
     dropPreview(false);
     const int row = ListIndex();
-    if (row < 0 || mClosing)
+    if (row < 0 || isClosing())
         return false;
     auto *preview = new ZEKUContainer;
     ZEKUPlayer = preview;
@@ -322,25 +295,10 @@ void ChooseMarketingWindow::PushButton2_Action()
     close();
 }
 
-void ChooseMarketingWindow::closing()
+void ChooseMarketingWindow::Event_Closing()
 {
-    if (mClosing)
-        return;
-    mClosing = true;
     delete mGetCategoryList.data();
     delete mGetVideoList.data();
     // The preview is embedded here and goes with the picker.
     dropPreview(false);
-}
-
-void ChooseMarketingWindow::closeEvent(QCloseEvent *event)
-{
-    closing();
-    QDialog::closeEvent(event);
-}
-
-void ChooseMarketingWindow::done(int result)
-{
-    closing();
-    QDialog::done(result);
 }

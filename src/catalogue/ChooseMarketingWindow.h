@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QDialog>
 #include <QPointer>
 
 #include "playback/ZEKUContainer.h"
 
 class Canvas;
+#include "PickerWindow.h"
 #include "platform/Http.h"
 
 class ProgressWheel;
@@ -18,7 +18,7 @@ class QTableWidget;
 // headed by "Added Recently", the videos of the chosen category in a list, a
 // preview of the selected video in the box beside it, and OK that appends
 // the selected video as a playlist row of kind "3", selects it and closes.
-class ChooseMarketingWindow : public QDialog
+class ChooseMarketingWindow : public PickerWindow
 {
     Q_OBJECT
 public:
@@ -60,23 +60,18 @@ public:
     void PreviewBox_Paint(QPainter &painter);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void done(int result) override;
+    void Event_Open() override;
+    // The requests still out are aborted and the preview goes with the
+    // picker.
+    void Event_Closing() override;
 
 private:
     void CreateControls();
-    void Event_Open();
     // Removes every row of the video list; a selection that goes with them
     // is a selection change.
     void deleteAllVideoRows();
     // Drops the preview: stops its player (when asked), closes it, lets go.
     void dropPreview(bool stopFirst);
-    // The picker is closing: the requests still out are aborted, the preview
-    // goes, and nothing that arrives later acts on the picker.
-    void closing();
-    // A failed answer: the message, then the picker closes.
-    void failWith(const QString &text);
 
     QPushButton *mPushButton1 = nullptr;
     QPushButton *mPushButton2 = nullptr;
@@ -89,6 +84,4 @@ private:
     QPointer<HttpRequest> mGetVideoList;
     Canvas *mPreviewBox = nullptr;
     Canvas *mPlayButtonImage = nullptr;
-    bool mOpened = false;
-    bool mClosing = false;
 };

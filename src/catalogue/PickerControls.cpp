@@ -1,8 +1,11 @@
 #include "PickerControls.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+
+#include "account/ProgressWheel.h"
 
 namespace PickerControls {
 
@@ -28,6 +31,23 @@ QPushButton *button(QWidget *window, const char *name, const QString &text, cons
     button->setGeometry(where);
     button->setAutoDefault(false);
     return button;
+}
+
+QComboBox *popupMenu(QWidget *window, const char *name, const QRect &where)
+{
+    auto *popup = new QComboBox(window);
+    popup->setObjectName(QString::fromLatin1(name));
+    popup->setGeometry(where);
+    popup->setEnabled(false);
+    return popup;
+}
+
+ProgressWheel *progressWheel(QWidget *window, const char *name, const QRect &where)
+{
+    auto *wheel = new ProgressWheel(window);
+    wheel->setObjectName(QString::fromLatin1(name));
+    wheel->setGeometry(where);
+    return wheel;
 }
 
 } // namespace PickerControls

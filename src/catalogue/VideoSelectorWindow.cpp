@@ -1,28 +1,21 @@
 #include "VideoSelectorWindow.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 #include "Catalogue.h"
 #include "PickerControls.h"
 #include "Sheet.h"
 #include "account/ProgressWheel.h"
-#include "platform/Dialogs.h"
 #include "platform/Http.h"
 #include "platform/Shared.h"
 #include "playlist/MainWindow.h"
 #include "playlist/SegmentList.h"
 
 VideoSelectorWindow::VideoSelectorWindow(const Variant &variant, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      mVariant(variant)
+    : PickerWindow(QStringLiteral("Kestrova Video Selector"), QSize(kWidth, kHeight), parent), mVariant(variant)
 {
-    setWindowTitle(QStringLiteral("Kestrova Video Selector"));
-    setFixedSize(kWidth, kHeight);
-    setSizeGripEnabled(false);
     CreateControls();
 }
 
@@ -31,33 +24,19 @@ void VideoSelectorWindow::CreateControls()
     mPushButton1 = PickerControls::button(this, "PushButton1", QStringLiteral("Cancel"), QRect(36, 100, 80, 20));
     mLabel1 = PickerControls::label(this, "Label1", mVariant.label, QRect(36, 36, 209, 20));
 
-    mPopupMenu1 = new QComboBox(this);
-    mPopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    mPopupMenu1->setGeometry(36, 68, 270, 20);
-    mPopupMenu1->setEnabled(false);
+    mPopupMenu1 = PickerControls::popupMenu(this, "PopupMenu1", QRect(36, 68, 270, 20));
 
     mPushButton2 = PickerControls::button(this, "PushButton2", QStringLiteral("OK"), QRect(226, 100, 80, 20));
     mPushButton2->setDefault(true);
     mPushButton2->setEnabled(false);
 
-    mProgressWheel1 = new ProgressWheel(this);
-    mProgressWheel1->setObjectName(QStringLiteral("ProgressWheel1"));
-    mProgressWheel1->setGeometry(290, 38, 16, 16);
+    mProgressWheel1 = PickerControls::progressWheel(this, "ProgressWheel1", QRect(290, 38, 16, 16));
 
     setTabOrder(mPushButton1, mPopupMenu1);
     setTabOrder(mPopupMenu1, mPushButton2);
 
     connect(mPushButton1, &QPushButton::clicked, this, &VideoSelectorWindow::PushButton1_Action);
     connect(mPushButton2, &QPushButton::clicked, this, &VideoSelectorWindow::PushButton2_Action);
-}
-
-void VideoSelectorWindow::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!mOpened) {
-        mOpened = true;
-        Event_Open();
-    }
 }
 
 void VideoSelectorWindow::Event_Open()
@@ -71,22 +50,15 @@ void VideoSelectorWindow::Event_Open()
 void VideoSelectorWindow::GetZEKUList_ContentReceived(int status, const QByteArray &body)
 {
     mGetZEKUList = nullptr;
-    if (mClosing)
+    if (isClosing())
         return;
-    QPointer<VideoSelectorWindow> self(this);
     if (status != 200) {
-        Dialogs::instance().message(this, Catalogue::educationListFailedText());
-        if (self)
-            Dialogs::instance().message(this, Catalogue::messageBody(body));
-        if (self)
-            close();
+        failWith({Catalogue::educationListFailedText(), Catalogue::messageBody(body)});
         return;
     }
     const std::optional<QList<Catalogue::Item>> items = Catalogue::parse(body, Catalogue::KeyMember::Slug);
     if (!items) {
-        Dialogs::instance().message(this, Catalogue::educationListFailedText());
-        if (self)
-            close();
+        failWith({Catalogue::educationListFailedText()});
         return;
     }
     for (const Catalogue::Item &item : *items)
@@ -100,7 +72,7 @@ void VideoSelectorWindow::GetZEKUList_ContentReceived(int status, const QByteArr
 void VideoSelectorWindow::GetZEKUList_Error(const QString &reason)
 {
     mGetZEKUList = nullptr;
-    if (!mClosing)
+    if (!isClosing())
         Catalogue::requestFailed(this, reason);
 }
 
@@ -120,20 +92,4 @@ void VideoSelectorWindow::PushButton2_Action()
     close();
 }
 
-void VideoSelectorWindow::closing()
-{
-    mClosing = true;
-    delete mGetZEKUList.data();
-}
-
-void VideoSelectorWindow::closeEvent(QCloseEvent *event)
-{
-    closing();
-    QDialog::closeEvent(event);
-}
-
-void VideoSelectorWindow::done(int result)
-{
-    closing();
-    QDialog::done(result);
-}
+void VideoSelectorWindow::Event_Closing() { delete mGetZEKUList.data(); }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDialog>
 #include <QPointer>
 #include <QString>
 
+#include "PickerWindow.h"
 #include "platform/Http.h"
 
 class ProgressWheel;
@@ -16,7 +16,7 @@ class QPushButton;
 // popup menu and on OK appends the chosen video as a playlist row, selects
 // it and closes. Every failure says so and closes it. One window, built
 // twice (ChooseZEKUWindow, ChooseGreetingWindow) with the differences below.
-class VideoSelectorWindow : public QDialog
+class VideoSelectorWindow : public PickerWindow
 {
     Q_OBJECT
 public:
@@ -43,22 +43,15 @@ public:
     void GetZEKUList_ContentReceived(int status, const QByteArray &body);
     void GetZEKUList_Error(const QString &reason);
 
-    // The request has been sent (once per picker).
-    bool requestSent() const { return mOpened; }
-
 protected:
     VideoSelectorWindow(const Variant &variant, QWidget *parent);
 
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void done(int result) override;
+    void Event_Open() override;
+    // The request still out is aborted.
+    void Event_Closing() override;
 
 private:
     void CreateControls();
-    void Event_Open();
-    // The picker is closing: the request still out is aborted and nothing
-    // that arrives later acts on it.
-    void closing();
 
     const Variant mVariant;
     QPushButton *mPushButton1 = nullptr;
@@ -67,6 +60,4 @@ private:
     QPushButton *mPushButton2 = nullptr;
     QPointer<HttpRequest> mGetZEKUList;
     ProgressWheel *mProgressWheel1 = nullptr;
-    bool mOpened = false;
-    bool mClosing = false;
 };

@@ -117,3 +117,15 @@ QStringList PickerFixture::tabOrder(QWidget *window)
     }
     return names;
 }
+
+bool PickerFixture::isCatalogueRequest(const StandinRequest &request) const
+{
+    QList<QByteArray> ours;
+    for (const QByteArray &name : request.headerNames()) {
+        if (name.compare("Accept", Qt::CaseInsensitive) == 0 || name.compare("Authorization", Qt::CaseInsensitive) == 0)
+            ours << name;
+    }
+    return request.method == "GET" && request.body.isEmpty() &&
+           ours == QList<QByteArray>{"Accept", "Authorization"} && request.header("Accept") == "application/json" &&
+           request.header("Authorization") == "Bearer " + accessToken.toUtf8();
+}

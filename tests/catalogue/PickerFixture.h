@@ -44,6 +44,10 @@ public:
 
     // The requests the service received for that path (query ignored).
     QList<StandinRequest> requests(const QString &path) { return service.requests(path); }
+    // The request is a catalogue request of the signed-in account: GET, no
+    // body, "Accept" application/json, then "Authorization" with the
+    // bearer token (in this order among the client's own headers).
+    bool isCatalogueRequest(const StandinRequest &request) const;
     // Waits until the service logged n requests of that path.
     bool waitForRequests(const QString &path, int n);
 

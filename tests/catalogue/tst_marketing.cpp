@@ -483,14 +483,7 @@ private slots:
         QStringList paths;
         for (const StandinRequest &r : log) {
             paths << r.path;
-            QList<QByteArray> ours;
-            for (const QByteArray &n : r.headerNames()) {
-                if (n.compare("Accept", Qt::CaseInsensitive) == 0 || n.compare("Authorization", Qt::CaseInsensitive) == 0)
-                    ours << n;
-            }
-            QCOMPARE(ours, (QList<QByteArray>{"Accept", "Authorization"}));
-            QCOMPARE(r.header("Accept"), QByteArray("application/json"));
-            QCOMPARE(r.header("Authorization"), "Bearer " + f.accessToken.toUtf8());
+            QVERIFY2(f.isCatalogueRequest(r), qPrintable(r.path));
             QCOMPARE(r.method, QByteArray("GET"));
         }
         QCOMPARE(paths, (QStringList{"/api/list-marketing", kLatest, "/api/list-marketing/12", "/api/list-marketing", kLatest}));

@@ -336,14 +336,7 @@ private slots:
         for (const StandinRequest &r : log) {
             QCOMPARE(r.method, QByteArray("GET"));
             QCOMPARE(r.path, which(picker).path);
-            QList<QByteArray> ours;
-            for (const QByteArray &n : r.headerNames()) {
-                if (n.compare("Accept", Qt::CaseInsensitive) == 0 || n.compare("Authorization", Qt::CaseInsensitive) == 0)
-                    ours << n;
-            }
-            QCOMPARE(ours, (QList<QByteArray>{"Accept", "Authorization"}));
-            QCOMPARE(r.header("Accept"), QByteArray("application/json"));
-            QCOMPARE(r.header("Authorization"), "Bearer " + f.accessToken.toUtf8());
+            QVERIFY2(f.isCatalogueRequest(r), qPrintable(r.path));
             QVERIFY(r.body.isEmpty());
         }
         QVERIFY(f.rows().isEmpty());
