@@ -67,9 +67,11 @@ class TestMarketing : public QObject
     ChooseMarketingWindow *open()
     {
         AddPlaylistItemButton *button = f.main()->AddMarketingButton();
+        // The picker opens on the press, not on the release.
         QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        ChooseMarketingWindow *picker = existing<ChooseMarketingWindow>();
         QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-        return existing<ChooseMarketingWindow>();
+        return picker;
     }
 
     // Ready: a video list in, the wheel hidden.

@@ -52,13 +52,14 @@ class TestSelectors : public QObject
         MainWindow *main = f.main();
         AddPlaylistItemButton *button =
             name == QLatin1String("education") ? main->AddEducationButton() : main->AddGreetingButton();
+        // The picker opens on the press, not on the release.
         QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-        QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
         VideoSelectorWindow *picker = nullptr;
         if (name == QLatin1String("education"))
             picker = existing<ChooseZEKUWindow>();
         else
             picker = existing<ChooseGreetingWindow>();
+        QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
         return picker;
     }
 
