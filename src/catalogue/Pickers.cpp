@@ -1,6 +1,9 @@
 #include "Pickers.h"
 
+#include "ChooseGreetingWindow.h"
+#include "ChooseMarketingWindow.h"
 #include "ChooseYouTubeWindow.h"
+#include "ChooseZEKUWindow.h"
 #include "Sheet.h"
 #include "playlist/MainWindow.h"
 
@@ -18,8 +21,13 @@ void install()
             return;
         switch (picker) {
         case Picker::Greeting:
+            Sheet::open<ChooseGreetingWindow>(main);
+            break;
         case Picker::Education:
+            Sheet::open<ChooseZEKUWindow>(main);
+            break;
         case Picker::Marketing:
+            Sheet::open<ChooseMarketingWindow>(main);
             break;
         case Picker::YouTube:
             Sheet::open<ChooseYouTubeWindow>(main);

@@ -34,6 +34,9 @@ void Dialogs::setInstance(Dialogs *dialogs) { gInstance = dialogs; }
 void QtDialogs::message(QWidget *parent, const QString &text)
 {
     QMessageBox box(parent);
+    // Texts are shown as they are: a server's answer or an error's reason
+    // is never taken for markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();

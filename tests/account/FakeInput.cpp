@@ -179,7 +179,7 @@ void FakeInput::closeBox(unsigned long windowId)
     flush();
 }
 
-QList<QRect> FakeInput::windowsTitled(const QString &title)
+QRect FakeInput::findWindow(const QString &title, const QRect &where, int timeoutMs)
 {
     auto *display = static_cast<Display *>(mDisplay);
     const QByteArray wanted = title.toUtf8();
@@ -200,35 +200,31 @@ QList<QRect> FakeInput::windowsTitled(const QString &title)
         }
         return QByteArray();
     };
-    QList<QRect> found;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (mApi->queryTree(display, mApi->defaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes a{};
-            if (mApi->getWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
-                titleOf(children[i]) == wanted)
-                found << QRect(a.x, a.y, a.width, a.height);
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        QRect found;
+        if (mApi->queryTree(display, mApi->defaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && found.isNull(); ++i) {
+                XWindowAttributes a{};
+                if (mApi->getWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+                    (where.isNull() || QRect(a.x, a.y, a.width, a.height) == where) && titleOf(children[i]) == wanted)
+                    found = QRect(a.x, a.y, a.width, a.height);
+            }
+            if (children)
+                mApi->free(children);
         }
-        if (children)
-            mApi->free(children);
-    }
-    return found;
+        if (!found.isNull())
+            return found;
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return QRect();
 }
 
 bool FakeInput::waitForWindow(const QString &title, const QRect &where, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    do {
-        if (windowsTitled(title).contains(where))
-            return true;
-        QThread::msleep(50);
-    } while (!deadline.hasExpired());
-    return false;
+    return !findWindow(title, where, timeoutMs).isNull();
 }
 
-QRect FakeInput::windowRect(const QString &title)
-{
-    const QList<QRect> found = windowsTitled(title);
-    return found.isEmpty() ? QRect() : found.first();
-}
+QRect FakeInput::windowRect(const QString &title, int timeoutMs) { return findWindow(title, QRect(), timeoutMs); }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -36,16 +35,17 @@ public:
     // that place on the screen: from then on, a click or key sent there
     // reaches it, however long its program takes to read it.
     bool waitForWindow(const QString &title, const QRect &where, int timeoutMs);
-    // Where the top-level window of that title lies on the screen now (the
-    // first one mapped); a null rectangle when there is none.
-    QRect windowRect(const QString &title);
+    // Waits (bounded) until a top-level window of that title is mapped and
+    // gives its place on the screen; a null rectangle when none came.
+    QRect windowRect(const QString &title, int timeoutMs = 0);
 
 private:
     struct Api;
     Api *mApi = nullptr;
     void *mDisplay = nullptr;
     void tap(const char *keysymName, bool shift, bool control);
-    // The mapped top-level windows of that title.
-    QList<QRect> windowsTitled(const QString &title);
     void flush();
+    // A mapped top-level window of that title (at that place, unless it is
+    // null), within the bound.
+    QRect findWindow(const QString &title, const QRect &where, int timeoutMs);
 };

@@ -1,0 +1,8 @@
+#include "ChooseZEKUWindow.h"
+
+ChooseZEKUWindow::ChooseZEKUWindow(QWidget *parent) : VideoSelectorWindow(variant(), parent) {}
+
+VideoSelectorWindow::Variant ChooseZEKUWindow::variant()
+{
+    return {QStringLiteral("Choose a patient education video:"), QStringLiteral("/api/list-edu"), QStringLiteral("1")};
+}

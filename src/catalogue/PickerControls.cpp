@@ -1,0 +1,53 @@
+#include "PickerControls.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+
+#include "account/ProgressWheel.h"
+
+namespace PickerControls {
+
+QLabel *label(QWidget *window, const char *name, const QString &text, const QRect &where)
+{
+    auto *label = new QLabel(text, window);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(where);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setWordWrap(false);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton *button(QWidget *window, const char *name, const QString &text, const QRect &where)
+{
+    auto *button = new QPushButton(text, window);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(where);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QComboBox *popupMenu(QWidget *window, const char *name, const QRect &where)
+{
+    auto *popup = new QComboBox(window);
+    popup->setObjectName(QString::fromLatin1(name));
+    popup->setGeometry(where);
+    popup->setEnabled(false);
+    return popup;
+}
+
+ProgressWheel *progressWheel(QWidget *window, const char *name, const QRect &where)
+{
+    auto *wheel = new ProgressWheel(window);
+    wheel->setObjectName(QString::fromLatin1(name));
+    wheel->setGeometry(where);
+    return wheel;
+}
+
+} // namespace PickerControls
