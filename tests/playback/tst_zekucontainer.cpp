@@ -37,6 +37,11 @@ bool containersGone()
     return PlayerContainer::liveCount() == 0;
 }
 
+// Sets the clock an hour back: a container that opened before ends only
+// when the test moves the clock on past its ten seconds, however slowly the
+// machine runs.
+void holdBackTheRule() { advanceClock(-3600.0); }
+
 QString withoutQuery(const QString &path) { return path.section(QLatin1Char('?'), 0, 0); }
 
 QColor colourAt(QWidget *window, const QRect &rect)
@@ -245,12 +250,14 @@ void TestZEKUContainer::assetAddress()
 
 void TestZEKUContainer::backdropStreamsMovesAndEndsAfterStop()
 {
-    mainWindowWith({row(QStringLiteral("1"), QStringLiteral("brushing-basics-green"), QStringLiteral("50")),
+    // Long enough to be seen playing on a loaded machine.
+    mainWindowWith({row(QStringLiteral("1"), QStringLiteral("brushing-basics-green-6s"), QStringLiteral("50")),
                     row(QStringLiteral("3"), QStringLiteral("spring-smiles-blue"))});
     BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
     existing<MainWindow>()->hide();
     QVERIFY(QTest::qWaitFor([&] { return backdrop->ZEKUPlayer; }, 20000));
     QPointer<ZEKUContainer> c = backdrop->ZEKUPlayer;
+    holdBackTheRule();
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
     const QRect screen0 = QGuiApplication::primaryScreen()->geometry();
     bool repositioned = false;
@@ -264,9 +271,9 @@ void TestZEKUContainer::backdropStreamsMovesAndEndsAfterStop()
     QVERIFY(c->MoviePlayer1()->isPlaying());
     QCOMPARE(c->RepositionTimer()->mode(), ModeTimer::Single);
     QVERIFY(c->geometry().bottom() < 0 || repositioned);
-    QVERIFY(QTest::qWaitFor([&] { return c->geometry() == screen0; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return c && c->geometry() == screen0; }, 20000));
     QVERIFY(repositioned);
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return c && c->MovieStatus == MovieContainer::Playing; }, 20000));
     QImage shot;
     QVERIFY2(QTest::qWaitFor([&] {
         shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -286,11 +293,11 @@ void TestZEKUContainer::backdropStreamsMovesAndEndsAfterStop()
     QVERIFY(tokens.at(0).body.isEmpty());
     const QList<StandinRequest> assets = assetRequests();
     QVERIFY(!assets.isEmpty());
-    QCOMPARE(withoutQuery(assets.at(0).path), QStringLiteral("/zekutv/education/1080p/brushing-basics-green.mp4"));
+    QCOMPARE(withoutQuery(assets.at(0).path), QStringLiteral("/zekutv/education/1080p/brushing-basics-green-6s.mp4"));
     QVERIFY(assets.at(0).path.contains(QLatin1String(".mp4?sv=1&")));
 
     // Stopped, but never before StartTime + 10 s.
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Stopped; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return c && c->MovieStatus == MovieContainer::Stopped; }, 20000));
     setNow(c->StartTime + 9.0);
     QVERIFY(waitForTicks(c->StatusCheckTimer(), 3));
     QCOMPARE(ended.count(), 0);
@@ -347,7 +354,7 @@ void TestZEKUContainer::previewVolumes()
     QFETCH(qint64, volume);
     QFETCH(int, player);
     QPointer<ZEKUContainer> c = preview(QStringLiteral("volume-teal"), volume);
-    QVERIFY(QTest::qWaitFor([&] { return c->MoviePlayer1()->isPlaying(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return c && c->MoviePlayer1()->isPlaying(); }, 20000));
     QCOMPARE(c->MoviePlayer1()->volume(), player);
     QCOMPARE(c->RepositionTimer()->mode(), ModeTimer::Off); // a preview is never moved
     QCOMPARE(c->geometry(), kPreviewRect);
@@ -356,8 +363,8 @@ void TestZEKUContainer::previewVolumes()
 void TestZEKUContainer::previewKeepsItsPlayerSizeAndTakesPresses()
 {
     MainWindow *main = existing<MainWindow>();
-    QPointer<ZEKUContainer> c = preview(QStringLiteral("press-green"));
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 20000));
+    QPointer<ZEKUContainer> c = preview(QStringLiteral("press-green-6s"));
+    QVERIFY(QTest::qWaitFor([&] { return c && c->MovieStatus == MovieContainer::Playing; }, 20000));
     QImage shot;
     QVERIFY2(QTest::qWaitFor([&] {
         shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -399,7 +406,7 @@ void TestZEKUContainer::emptyTokenStillOpensTheVideo()
     QVERIFY(QTest::qWaitFor([&] { return !assetRequests().isEmpty(); }, 20000));
     QCOMPARE(assetRequests().at(0).path, QStringLiteral("/zekutv/education/1080p/empty-token-red.mp4"));
     // The asset host refuses it: the player stops and a preview waits for its holder.
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Stopped; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return c && c->MovieStatus == MovieContainer::Stopped; }, 20000));
     QCOMPARE(tokenRequests().size(), 1);
 }
 
@@ -412,6 +419,7 @@ void TestZEKUContainer::refusedTokenInTheBackdropShowsBlackThenTheNextRow()
     existing<MainWindow>()->hide();
     QVERIFY(QTest::qWaitFor([&] { return backdrop->ZEKUPlayer; }, 20000));
     QPointer<ZEKUContainer> c = backdrop->ZEKUPlayer;
+    holdBackTheRule();
     bool heldAtEnd = false;
     connect(c.data(), &MovieContainer::segmentEnded, this, [&] { heldAtEnd = backdrop->ZEKUPlayer.data() == c.data(); });
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
@@ -424,10 +432,11 @@ void TestZEKUContainer::refusedTokenInTheBackdropShowsBlackThenTheNextRow()
     QCOMPARE(ended.count(), 0);
     QCOMPARE(tokenRequests().size(), 1);
 
-    advanceClock(10.5);
+    setNow(c->StartTime + 10.5);
     QVERIFY(ended.wait(20000));
     QCOMPARE(ended.at(0).at(0).toBool(), false); // the missed-start end: the holder keeps it
     QVERIFY(heldAtEnd);
+    resetClock();
     QPointer<ZEKUContainer> next = nextContainer(backdrop->ZEKUPlayer, c);
     QVERIFY(next);
     QCOMPARE(next->VideoID, QStringLiteral("after-refusal-blue"));
@@ -487,12 +496,13 @@ void TestZEKUContainer::stalledRequestEndsTheSegmentAndItsAnswerIsDropped()
     existing<MainWindow>()->hide();
     QVERIFY(QTest::qWaitFor([&] { return backdrop->ZEKUPlayer; }, 20000));
     QPointer<ZEKUContainer> c = backdrop->ZEKUPlayer;
+    holdBackTheRule();
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
     QVERIFY(QTest::qWaitFor([&] { return tokenRequests().size() == 1; }, 20000));
     // The checks go on while the answer is awaited: nothing blocks.
     QVERIFY(waitForTicks(c->StatusCheckTimer(), 3));
     QCOMPARE(c->MovieStatus, qint64(MovieContainer::Requested));
-    advanceClock(10.5);
+    setNow(c->StartTime + 10.5);
     QVERIFY(ended.wait(20000));
     QCOMPARE(ended.at(0).at(0).toBool(), false);
     QVERIFY(QTest::qWaitFor([&] { return backdrop->CurrentSegment == 1; }, 20000));
@@ -532,6 +542,7 @@ void TestZEKUContainer::failedRequestIsLogged()
     BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
     QVERIFY(QTest::qWaitFor([&] { return backdrop->ZEKUPlayer; }, 20000));
     QPointer<ZEKUContainer> c = backdrop->ZEKUPlayer;
+    holdBackTheRule();
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
     QVERIFY(QTest::qWaitFor([&] { return !logged.isEmpty(); }, 20000));
     QCOMPARE(logged.at(0).first, 1003);
@@ -541,7 +552,7 @@ void TestZEKUContainer::failedRequestIsLogged()
     QCOMPARE(c->StatusCheckTimer()->mode(), ModeTimer::Multiple);
     QCOMPARE(ended.count(), 0);
     // Then the missed-start end, ten seconds after the opening.
-    advanceClock(10.5);
+    setNow(c->StartTime + 10.5);
     QVERIFY(ended.wait(20000));
     QCOMPARE(ended.at(0).at(0).toBool(), false);
     QCOMPARE(logged.size(), 1);
@@ -553,7 +564,8 @@ void TestZEKUContainer::stopAtThreeSecondsEndsAtTheFirstCheckAfterTen()
     BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
     QVERIFY(QTest::qWaitFor([&] { return backdrop->ZEKUPlayer; }, 20000));
     QPointer<ZEKUContainer> c = backdrop->ZEKUPlayer;
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Stopped; }, 20000));
+    holdBackTheRule();
+    QVERIFY(QTest::qWaitFor([&] { return c && c->MovieStatus == MovieContainer::Stopped; }, 20000));
     // Each check, seen right after it ran: the time since the opening, and
     // whether it ended the segment.
     struct Check {
@@ -583,12 +595,12 @@ void TestZEKUContainer::stopAtThreeSecondsEndsAtTheFirstCheckAfterTen()
 void TestZEKUContainer::slugWithSeparatorsIsOneSegment()
 {
     MainWindow *main = existing<MainWindow>();
-    QPointer<ZEKUContainer> c = preview(QStringLiteral("dr/smile?x=1#top-green"));
+    QPointer<ZEKUContainer> c = preview(QStringLiteral("dr/smile?x=1#top-green-6s"));
     QVERIFY(QTest::qWaitFor([&] { return !assetRequests().isEmpty(); }, 20000));
     QCOMPARE(withoutQuery(assetRequests().at(0).path),
-             QStringLiteral("/zekutv/education/1080p/dr%2Fsmile%3Fx%3D1%23top-green.mp4"));
+             QStringLiteral("/zekutv/education/1080p/dr%2Fsmile%3Fx%3D1%23top-green-6s.mp4"));
     // The stand-in took it as one slug (the colour word is its last word).
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return c && c->MovieStatus == MovieContainer::Playing; }, 20000));
     QVERIFY(QTest::qWaitFor([&] { return near(colourAt(main, kPreviewRect), kGreen); }, 20000));
 }
 
@@ -601,11 +613,11 @@ void TestZEKUContainer::storageTokenIsWrittenNowhere()
     // reports an error.
     mService.script("GET", QStringLiteral("/zekutv/education/1080p/secret-refused-red.mp4"), 403,
                     "AuthenticationFailed: signature");
-    QPointer<ZEKUContainer> c = preview(QStringLiteral("secret-blue"));
-    QVERIFY(QTest::qWaitFor([&] { return c->MovieStatus == MovieContainer::Playing; }, 20000));
+    QPointer<ZEKUContainer> c = preview(QStringLiteral("secret-blue-6s"));
+    QVERIFY(QTest::qWaitFor([&] { return c && c->MovieStatus == MovieContainer::Playing; }, 20000));
     c->Close();
     QPointer<ZEKUContainer> refused = preview(QStringLiteral("secret-refused-red"));
-    QVERIFY(QTest::qWaitFor([&] { return refused->MovieStatus == MovieContainer::Stopped; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return refused && refused->MovieStatus == MovieContainer::Stopped; }, 20000));
     QVERIFY(QTest::qWaitFor([&] { return !logged.isEmpty(); }, 20000)); // the player's error
 
     QStringList signatures;

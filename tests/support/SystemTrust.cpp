@@ -15,7 +15,8 @@
 #include <unistd.h>
 
 namespace {
-const char kLockFile[] = "/run/lock/kestrovatv-test-trust.lock";
+// Changes are made under a lock on the bundle's folder.
+const char kLockedFolder[] = "/etc/ssl/certs";
 bool gAdded = false;
 
 QByteArray beginMark(qint64 pid) { return "# kestrovatv-test-ca " + QByteArray::number(pid) + " begin\n"; }
@@ -30,7 +31,7 @@ class Lock
 public:
     Lock()
     {
-        mFd = ::open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        mFd = ::open(kLockedFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (mFd >= 0 && ::flock(mFd, LOCK_EX) != 0) {
             ::close(mFd);
             mFd = -1;
@@ -127,7 +128,7 @@ bool SystemTrust::add(const QString &caFile, QString *problem)
     Lock lock;
     if (!lock.held()) {
         if (problem)
-            *problem = QStringLiteral("cannot lock %1 (the system's trust store needs root)").arg(QString::fromLatin1(kLockFile));
+            *problem = QStringLiteral("cannot lock %1").arg(QString::fromLatin1(kLockedFolder));
         return false;
     }
     QByteArray bundle;
