@@ -54,16 +54,26 @@ inline double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
-inline MainWindow *prepareMainWindow(const QStringList &files, QTemporaryDir &data)
+// The main window with these playlist rows (five cells each).
+inline MainWindow *prepareMainWindowRows(const QList<QStringList> &rows, QTemporaryDir &data)
 {
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     SecretStore::setInstance(new MemorySecretStore);
     ModernPreferences::Initialise(QStringLiteral("KestrovaTV"));
     ModernPreferences::Preferences()->Load();
     MainWindow *main = shared<MainWindow>();
-    for (const QString &f : files)
-        main->SegmentsList()->AddRow({QStringLiteral("0"), QUrl::fromLocalFile(f).toString(), QString(), QFileInfo(f).fileName(), QStringLiteral("100")});
+    for (const QStringList &row : rows)
+        main->SegmentsList()->AddRow(row);
     return main;
+}
+
+// The main window with a playlist of these own files.
+inline MainWindow *prepareMainWindow(const QStringList &files, QTemporaryDir &data)
+{
+    QList<QStringList> rows;
+    for (const QString &f : files)
+        rows.append({QStringLiteral("0"), QUrl::fromLocalFile(f).toString(), QString(), QFileInfo(f).fileName(), QStringLiteral("100")});
+    return prepareMainWindowRows(rows, data);
 }
 
 // One segment as the loop saw it (milliseconds since the loop started).
@@ -72,7 +82,8 @@ struct Segment {
 };
 
 // Watches the backdrop every 2 ms; calls `onSegment` for every segment that
-// has ended, and stops after `count` segments.
+// has ended, and stops after `count` segments. It follows the own-file
+// containers, or the service-video containers after watchServiceVideos().
 class Loop : public QObject
 {
 public:
@@ -95,6 +106,7 @@ public:
     // and a new one opened.
     void reopenEvery(int n) { mReopenEvery = n; }
     int openings() const { return mOpenings; }
+    void watchServiceVideos() { mServiceVideos = true; }
     std::vector<Segment> segments;
 
 private:
@@ -113,7 +125,8 @@ private:
             mDone = true;
             return;
         }
-        FileContainer *c = mBackdrop->FilePlayer.data();
+        MovieContainer *c = mServiceVideos ? static_cast<MovieContainer *>(mBackdrop->ZEKUPlayer.data())
+                                           : static_cast<MovieContainer *>(mBackdrop->FilePlayer.data());
         if (c && c != mCurrent) {
             mCurrent = c;
             mAdvanced = false;
@@ -156,7 +169,8 @@ private:
     QElapsedTimer mClock;
     QTimer mPoll;
     QPointer<BackdropWindow> mBackdrop;
-    QPointer<FileContainer> mCurrent;
+    QPointer<MovieContainer> mCurrent;
+    bool mServiceVideos = false;
     bool mAdvanced = false; // the clock was moved for the current segment
     bool mDone = false;
     int mReopenEvery = 0;

@@ -121,6 +121,17 @@ bool waitForTicks(ModeTimer *timer, int count, int timeoutMs)
     return done && ticks >= count;
 }
 
+void addVolumeScaleRows()
+{
+    QTest::addColumn<qint64>("volume");
+    QTest::addColumn<int>("player");
+    QTest::newRow("0") << qint64(0) << 0;
+    QTest::newRow("1") << qint64(1) << 2;
+    QTest::newRow("50") << qint64(50) << 127;
+    QTest::newRow("99") << qint64(99) << 252;
+    QTest::newRow("100") << qint64(100) << 255;
+}
+
 QColor centreColour(const QImage &image)
 {
     QRect r(image.width() * 2 / 5, image.height() * 2 / 5, qMax(1, image.width() / 5), qMax(1, image.height() / 5));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
+#include <QTest>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,27 @@ void resetClock();
 // Waits (bounded) until the timer has fired `count` more times: so many
 // status checks or polls have run, however slow the machine.
 bool waitForTicks(ModeTimer *timer, int count, int timeoutMs = 20000);
+
+// Waits (bounded) for the step that puts a new container into `holder` (a
+// new one may take the address of a deleted one: compare guarded pointers);
+// nullptr when none came.
+template <class C>
+C *nextContainer(const QPointer<C> &holder, QPointer<C> previous, int timeoutMs = 20000)
+{
+    C *found = nullptr;
+    const bool hadPrevious = !previous.isNull();
+    (void)QTest::qWaitFor([&] {
+        C *now = holder.data();
+        if (now && (!hadPrevious || previous.isNull() || now != previous.data()))
+            found = now;
+        return found != nullptr;
+    }, timeoutMs);
+    return found;
+}
+
+// The columns "volume" (0 to 100) and "player" (0 to 255) with the rows of
+// the volume scale every movie container keeps.
+void addVolumeScaleRows();
 
 // The average colour of the middle of an image.
 QColor centreColour(const QImage &image);

@@ -37,19 +37,10 @@ bool backdropGone()
 
 QString missing(const QString &name) { return urlForm(QDir::temp().filePath(QStringLiteral("ktv-missing-") + name)); }
 
-// Waits for the step that replaces `previous` with a new own-file container
-// (a new one may take the address of a deleted one: compare guarded pointers).
+// Waits for the step that replaces `previous` with a new own-file container.
 FileContainer *nextFileContainer(BackdropWindow *backdrop, QPointer<FileContainer> previous, int ms = 20000)
 {
-    FileContainer *found = nullptr;
-    const bool hadPrevious = !previous.isNull();
-    (void)QTest::qWaitFor([&] {
-        FileContainer *now = backdrop->FilePlayer.data();
-        if (now && (!hadPrevious || previous.isNull() || now != previous.data()))
-            found = now;
-        return found != nullptr;
-    }, ms);
-    return found;
+    return nextContainer(backdrop->FilePlayer, previous, ms);
 }
 } // namespace
 

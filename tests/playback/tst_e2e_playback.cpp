@@ -1,7 +1,10 @@
 // The real program plays a playlist of own clips full screen: the clips'
 // frames appear in order on the screen, Right arrow skips, Escape brings the
 // main window back with its playlist, and every later Play of the same run
-// plays the clips again.
+// plays the clips again. A playlist that mixes the kinds plays each row in
+// its own container, the service's videos streamed from the stand-in (whose
+// CA the system's store holds for this run, as the media backend trusts only
+// that store).
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +20,7 @@
 #include "ProgramRun.h"
 #include "StandinService.h"
 #include "StoredTokens.h"
+#include "SystemTrust.h"
 #include "XKeys.h"
 
 using namespace PlaybackFixture;
@@ -123,6 +127,82 @@ private slots:
         mService.setAccount(QString(), QString(), QStringLiteral("Dr. Smile"));
         QVERIFY(XKeys::available());
         QDir().mkpath(QStringLiteral(KTV_BINARY_DIR "/shots"));
+        QString problem;
+        QVERIFY2(SystemTrust::add(mService.caFile(), &problem), qPrintable(problem));
+    }
+
+    void mixedKindsPlayInOrderSkipAndStop_data()
+    {
+        // One row per kind, each with a colour of its own; the service's
+        // slugs name their colours. The rows play in this order.
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<QStringList>("sources"); // for kind 0 the clip's file name
+        QTest::addColumn<QStringList>("colours");
+        QTest::newRow("own file, education, greeting")
+            << QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3")}
+            << QStringList{QStringLiteral("mixed-red.mp4"), QStringLiteral("healthy-gums-green"), QStringLiteral("spring-smiles-blue")}
+            << QStringList{QStringLiteral("#dc0000"), QStringLiteral("#00ff00"), QStringLiteral("#0000ff")};
+    }
+
+    void mixedKindsPlayInOrderSkipAndStop()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(QStringList, sources);
+        QFETCH(QStringList, colours);
+        QStringList rows;
+        QList<QColor> shades;
+        for (int i = 0; i < kinds.size(); ++i) {
+            QString source = sources.at(i);
+            shades << QColor(colours.at(i));
+            if (kinds.at(i) == QLatin1String("0")) {
+                QString clip = mClips.filePath(source);
+                if (!QFileInfo::exists(clip))
+                    clip = makeClip(mClips.path(), source, shades.last(), 3.0, 320, 180);
+                QVERIFY(!clip.isEmpty());
+                source = urlForm(clip);
+            }
+            rows << row(kinds.at(i), source).join(QLatin1Char('\t'));
+        }
+        QTemporaryDir root;
+        ProgramRun run(environment(root.path(), rows.join(QLatin1Char('\n')), true));
+        run.start();
+        QVERIFY(run.waitForLine(QStringLiteral("window"), QString::fromLatin1(kMainTitle)));
+
+        // Autoplay: every row in order, full screen, each for its ten seconds.
+        ColourLog seen(shades);
+        QImage shot;
+        const bool all = QTest::qWaitFor([&] {
+            seen.look();
+            return seen.seen.size() >= colours.size();
+        }, 40000 + 15000 * int(colours.size()));
+        QVERIFY2(all && seen.seen.mid(0, colours.size()) == colours,
+                 qPrintable(QStringLiteral("showed %1, screen now %2").arg(seen.seen.join(QLatin1Char(' ')), screenCentre(&shot).name())));
+        (void)screenCentre(&shot);
+        shot.save(QStringLiteral(KTV_BINARY_DIR "/shots/e2e_mixed_last_row.png"));
+
+        // Right arrow: from the last row round to the first, then on to the
+        // second, each a short tap more than a second after the last skip.
+        for (int next : {0, 1}) {
+            QTest::qWait(1500);
+            QVERIFY(XKeys::press(XKeys::Right));
+            QVERIFY(XKeys::release(XKeys::Right));
+            QVERIFY2(waitForColour(shades.at(next), 20000), qPrintable(QStringLiteral("row %1 did not follow the skip, screen %2")
+                                                                          .arg(next).arg(screenCentre().name())));
+        }
+
+        // Escape: the main window comes back.
+        QVERIFY(XKeys::press(XKeys::Escape));
+        QVERIFY(XKeys::release(XKeys::Escape));
+        QVERIFY2(QTest::qWaitFor([&] {
+            const QColor c = screenCentre(&shot);
+            return showsMainWindow() && !near(c, shades.at(1));
+        }, 20000), qPrintable(screenCentre().name()));
+        QCOMPARE(run.process().state(), QProcess::Running);
+        // Each service video was streamed with a storage token of its own.
+        const int serviceRows = int(kinds.count(QStringLiteral("1")) + kinds.count(QStringLiteral("3")));
+        QVERIFY(mService.requests(QStringLiteral("/api/sas-token")).size() >= serviceRows + 1);
+        run.process().terminate();
+        QVERIFY(run.process().waitForFinished(10000));
     }
 
     void playsInOrderSkipsAndStops()
@@ -218,6 +298,7 @@ private slots:
     {
         // The programs moved the tokens into the session's keychain.
         clearStoredTokens();
+        SystemTrust::remove();
         mService.stop();
     }
 };

@@ -156,13 +156,7 @@ void TestFileContainer::resolvesUrlForms()
 
 void TestFileContainer::volumeScale_data()
 {
-    QTest::addColumn<qint64>("volume");
-    QTest::addColumn<int>("player");
-    QTest::newRow("0") << qint64(0) << 0;
-    QTest::newRow("1") << qint64(1) << 2;
-    QTest::newRow("50") << qint64(50) << 127;
-    QTest::newRow("99") << qint64(99) << 252;
-    QTest::newRow("100") << qint64(100) << 255;
+    addVolumeScaleRows();
     QTest::newRow("150") << qint64(150) << 255;
     QTest::newRow("-5") << qint64(-5) << 0;
     QTest::newRow("huge") << qint64(9000000000000000000LL) << 255;
