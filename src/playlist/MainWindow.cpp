@@ -24,6 +24,7 @@
 
 #include "AddPlaylistItemButton.h"
 #include "Canvas.h"
+#include "CheckForUpdates.h"
 #include "PreviewCanvas.h"
 #include "PlaylistText.h"
 #include "SegmentList.h"
@@ -39,6 +40,7 @@
 #include "platform/AnchorLayout.h"
 #include "platform/Dialogs.h"
 #include "platform/ModeTimer.h"
+#include "platform/MoviePlayer.h"
 #include "platform/Settings.h"
 #include "platform/Shared.h"
 #include "platform/WindowPlacement.h"
@@ -250,6 +252,7 @@ void MainWindow::CreateControls()
     mVolumeSlider->setGeometry(1080, 328, 100, 23);
     mVolumeSlider->hide();
     anchor(mVolumeSlider, Qt::RightEdge | Qt::BottomEdge);
+    connect(mVolumeSlider, &QSlider::valueChanged, this, &MainWindow::VolumeSlider_ValueChanged);
 
     mVolumeLabel = makeLabel(mContent, QStringLiteral("Volume"), kLabelColour);
     mVolumeLabel->setObjectName(QStringLiteral("VolumeLabel"));
@@ -262,6 +265,7 @@ void MainWindow::CreateControls()
     mPreviewBox->setObjectName(QStringLiteral("PreviewBox"));
     mPreviewBox->setGeometry(855, 34, 325, 182);
     anchor(mPreviewBox, Qt::TopEdge | Qt::RightEdge);
+    connect(mPreviewBox, &Canvas::MouseDown, this, [this] { PreviewBox_MouseDown(); });
 
     mPlayButtonImage = new Canvas(mPreviewBox);
     mPlayButtonImage->setObjectName(QStringLiteral("PlayButtonImage"));
@@ -291,9 +295,11 @@ void MainWindow::CreateControls()
     mUpdateButton->setGeometry(16, 547, 100, 21);
     mUpdateButton->hide();
     anchor(mUpdateButton, Qt::LeftEdge | Qt::BottomEdge);
+    connect(mUpdateButton, &QPushButton::clicked, this, &MainWindow::UpdateButton_Action);
 
     mCheckForUpdatesTimer = new ModeTimer(this, 3600000, ModeTimer::Multiple);
     mCheckForUpdatesTimer->setObjectName(QStringLiteral("CheckForUpdatesTimer"));
+    connect(mCheckForUpdatesTimer, &ModeTimer::action, this, &MainWindow::CheckForUpdatesTimer_Action);
 
     mUpdateIcon = new Canvas(mContent);
     mUpdateIcon->setObjectName(QStringLiteral("UpdateIcon"));
@@ -489,6 +495,7 @@ void MainWindow::Event_Open()
         mAutoplayTimer->setMode(ModeTimer::Single);
     }
     insertLaunchItem();
+    CheckForUpdate();
 }
 
 void MainWindow::insertLaunchItem()
@@ -601,6 +608,70 @@ void MainWindow::closePreviews(bool layoutOrder)
         closeFile();
         closeZeku();
     }
+}
+
+QRect MainWindow::previewRect() const
+{
+    const QRect box = windowRect(mPreviewBox);
+    return QRect(box.left() + 20, box.top() + 20, box.width() - 40, box.height() - 40);
+}
+
+bool MainWindow::PreviewBox_MouseDown()
+{
+    closePreviews(false);
+    const int index = mSegmentsList->ListIndex();
+    if (index == -1)
+        return false;
+    // Only the exact kinds play: "1.5" or "4" start nothing.
+    const double kind = Val(mSegmentsList->Cell(index, SegmentListModel::KindColumn));
+    const QString source = mSegmentsList->Cell(index, SegmentListModel::SourceColumn);
+    const qint64 volume = ValInt(mSegmentsList->Cell(index, SegmentListModel::VolumeColumn));
+    const QRect r = previewRect();
+    auto embed = [this, &r](PlayerContainer *preview) {
+        preview->EmbedWithin(mContent, r.x(), r.y(), r.width(), r.height());
+    };
+    // The two movie containers start alike once their source is set.
+    auto startMovie = [&](MovieContainer *preview) {
+        preview->IsPreview = true;
+        preview->MovieStatus = MovieContainer::NotStarted;
+        preview->Volume = volume;
+        embed(preview);
+        preview->StatusCheckTimer()->setMode(ModeTimer::Multiple);
+    };
+    if (kind == 0.0) {
+        auto *preview = new FileContainer;
+        holdPreview(preview);
+        preview->FilePath = source;
+        startMovie(preview);
+    } else if (kind == 1.0 || kind == 3.0) {
+        auto *preview = new ZEKUContainer;
+        holdPreview(preview);
+        // Greetings and promotions come from the marketing folder.
+        preview->Marketing = kind == 3.0;
+        preview->VideoID = source;
+        startMovie(preview);
+    } else if (kind == 2.0) {
+        auto *preview = new YouTubeContainer;
+        holdPreview(preview);
+        preview->IsPreview = true;
+        preview->VideoID = source;
+        preview->Volume = volume;
+        embed(preview);
+        preview->RepositionTimer()->setMode(ModeTimer::Single);
+    }
+    return false;
+}
+
+void MainWindow::VolumeSlider_ValueChanged()
+{
+    const int value = mVolumeSlider->value();
+    const int index = mSegmentsList->ListIndex();
+    if (index != -1)
+        mSegmentsList->setCell(index, SegmentListModel::VolumeColumn, QString::number(value));
+    // A service preview that has ended by itself may still be held; its
+    // player is no longer its own to set.
+    if (ZEKUPlayer && !ZEKUPlayer->isClosed())
+        ZEKUPlayer->MoviePlayer1()->setVolume(MovieContainer::playerVolume(value));
 }
 
 void MainWindow::storePlaylist()
@@ -845,6 +916,17 @@ void MainWindow::BackdropWindow_Closed()
     show();
     activateWindow();
 }
+
+void MainWindow::CheckForUpdate()
+{
+    // Each check is its own request; it ends with its answer or failure.
+    auto *check = new CheckForUpdates(this);
+    check->send();
+}
+
+void MainWindow::CheckForUpdatesTimer_Action() { CheckForUpdate(); }
+
+void MainWindow::UpdateButton_Action() { Dialogs::instance().openUrl(ProgramState::instance().updateURL()); }
 
 void MainWindow::CheckBox1_Action() { store(QStringLiteral("autoplay"), mCheckBox1->isChecked()); }
 

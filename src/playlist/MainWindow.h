@@ -136,6 +136,19 @@ public:
 
     static MainWindowEvents &events();
 
+    // The preview box: a press ends the running preview and plays the
+    // selected row inside the TV frame (the press is reported as not handled).
+    bool PreviewBox_MouseDown();
+    // The slider writes the selected row's volume cell, then the loudness of
+    // a running service-video preview.
+    void VolumeSlider_ValueChanged();
+    // Asks the service for its newest version; a newer build shows the update
+    // indicator.
+    void CheckForUpdate();
+    void CheckForUpdatesTimer_Action();
+    // Download: opens the page the last qualifying version answer named.
+    void UpdateButton_Action();
+
     // The type filters of the import dialog, the entry for both playlist
     // kinds first.
     static QStringList importFilters();
@@ -168,6 +181,9 @@ private:
     void insertLaunchItem();
     void restoreGeometry();
     void closePreviews(bool layoutOrder);
+    // Where a preview plays: the box less 20 on each side, in content
+    // coordinates, the rectangle the TV frame is painted in.
+    QRect previewRect() const;
     template <class C>
     void hold(QPointer<C> &holder, C *preview);
     void addMovieFile(const QString &path);

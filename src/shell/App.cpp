@@ -32,7 +32,6 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     // Windows come and go during sign-in; only the program's own quit
     // requests end it.
     setQuitOnLastWindowClosed(false);
-    updateURL = QStringLiteral("https://") + Settings::makerWebHost() + QLatin1Char('/');
     connect(&ProgramState::instance(), &ProgramState::quitRequested, this, &App::requestQuit);
     Pickers::install();
     // A verified account opens the main window, titled with the account's name.

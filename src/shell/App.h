@@ -25,7 +25,6 @@ public:
 
     // Properties.
     bool IsInitialRun = true;
-    QString updateURL;
 
     void Event_Open();
     void Event_NewDocument();
