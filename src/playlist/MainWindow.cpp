@@ -670,8 +670,12 @@ void MainWindow::VolumeSlider_ValueChanged()
         mSegmentsList->setCell(index, SegmentListModel::VolumeColumn, QString::number(value));
     // A service preview that has ended by itself may still be held; its
     // player is no longer its own to set.
-    if (ZEKUPlayer && !ZEKUPlayer->isClosed())
+    if (ZEKUPlayer && !ZEKUPlayer->isClosed()) {
         ZEKUPlayer->MoviePlayer1()->setVolume(MovieContainer::playerVolume(value));
+        // Its start may still wait for the storage token, and then sets the
+        // loudness from Volume: the slider's value is the one to start with.
+        ZEKUPlayer->Volume = value;
+    }
 }
 
 void MainWindow::storePlaylist()

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -24,6 +25,7 @@
 #include "platform/SystemLog.h"
 #include "playback/BackdropWindow.h"
 #include "playlist/MainWindow.h"
+#include "playlist/SegmentList.h"
 
 using namespace PlaybackFixture;
 
@@ -100,6 +102,7 @@ private slots:
     void previewVolumes_data();
     void previewVolumes();
     void previewKeepsItsPlayerSizeAndTakesPresses();
+    void sliderMovedWhileTheTokenIsAwaitedSetsTheStartingVolume();
     void emptyTokenStillOpensTheVideo();
     void refusedTokenInTheBackdropShowsBlackThenTheNextRow();
     void refusedTokenPreviewStaysBlackUntilClosed();
@@ -485,6 +488,24 @@ void TestZEKUContainer::refusalAfterTenSecondsEndsThePreview()
     QCOMPARE(ended.at(0).at(0).toBool(), false);
     QVERIFY(heldAtEnd);
     QVERIFY(!c || c->isClosed());
+}
+
+// The practice moves the volume slider while the preview still waits for
+// its storage token: the video starts at the slider's loudness.
+void TestZEKUContainer::sliderMovedWhileTheTokenIsAwaitedSetsTheStartingVolume()
+{
+    mService.scriptDelay("GET", QStringLiteral("/api/sas-token"), 1500);
+    MainWindow *main = existing<MainWindow>();
+    main->SegmentsList()->AddRow({QStringLiteral("1"), QStringLiteral("slider-teal"), QString(), QStringLiteral("t"),
+                                  QStringLiteral("80")});
+    main->SegmentsList()->setListIndex(0);
+    QPointer<ZEKUContainer> c = preview(QStringLiteral("slider-teal"), 80);
+    QVERIFY(QTest::qWaitFor([&] { return tokenRequests().size() == 1; }, 20000));
+    QVERIFY(!c->MoviePlayer1()->isPlaying());
+    main->VolumeSlider()->setValue(20);
+    QVERIFY(QTest::qWaitFor([&] { return c && c->MoviePlayer1()->isPlaying(); }, 20000));
+    QCOMPARE(c->MoviePlayer1()->volume(), MovieContainer::playerVolume(20));
+    QCOMPARE(main->SegmentsList()->Cell(0, 4), QStringLiteral("20"));
 }
 
 void TestZEKUContainer::stalledRequestEndsTheSegmentAndItsAnswerIsDropped()
