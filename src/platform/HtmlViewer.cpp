@@ -25,10 +25,6 @@ void HtmlViewer::LoadPage(const QString &source, const QString &baseFile)
 
 void HtmlViewer::LoadURL(const QUrl &url) { mView->load(url); }
 
-QUrl HtmlViewer::url() const { return mView->url(); }
-
-QString HtmlViewer::title() const { return mView->title(); }
-
 QStringList HtmlViewer::menuCommands()
 {
     return {QStringLiteral("EditCut"), QStringLiteral("EditCopy"), QStringLiteral("EditPaste"),

@@ -21,8 +21,6 @@ public:
     // Shows the page text; relative addresses in it resolve against the file.
     void LoadPage(const QString &source, const QString &baseFile);
     void LoadURL(const QUrl &url);
-    QUrl url() const;
-    QString title() const;
 
     // The Edit menu items the viewer answers: "EditCut", "EditCopy",
     // "EditPaste", "EditSelectAll" and "EditClear".

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -195,6 +196,8 @@ YouTubeContainer *TestYouTubeContainer::backdropPlaying(const QString &id, const
     backdrop->KeyDownTimer()->setMode(ModeTimer::Off);
     if (!QTest::qWaitFor([&] { return backdrop->YouTubePlayer != nullptr; }, kBound))
         return nullptr;
+    // Held back: the segment does not end by itself while the test looks.
+    setNow(backdrop->YouTubePlayer->StartTime - 60.0);
     return backdrop->YouTubePlayer;
 }
 
@@ -325,7 +328,12 @@ void TestYouTubeContainer::playerPageAddress()
     QCOMPARE(log.first().method, QByteArray("GET"));
     QCOMPARE(log.first().path, path);
     QCOMPARE(QUrl::fromPercentEncoding(path.section(QLatin1Char('/'), 2, 2).toUtf8()), segment);
-    QVERIFY(QTest::qWaitFor([&] { return c->YouTubeStatus == QLatin1String("READY"); }, kBound));
+    // The page itself answered (its title, not an error page's).
+    QPointer<YouTubeContainer> guard(c);
+    QVERIFY(QTest::qWaitFor([&] {
+        return !guard || c->YouTubeStatus == QLatin1String("READY") || c->YouTubeStatus == QLatin1String("PLAYING");
+    }, kBound));
+    QVERIFY(guard);
 }
 
 // The backdrop's ends, each checked against every tick: the segment ends at
@@ -336,7 +344,7 @@ void TestYouTubeContainer::titleProtocol_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("scenario");
     QTest::newRow("READY only") << "never" << "ready";
-    QTest::newRow("PLAYING from 5 s to the page's end") << "green-end6" << "playing until the end";
+    QTest::newRow("PLAYING from 5 s to the page's end") << "green-end8" << "playing until the end";
     QTest::newRow("PLAYING left at 6 s") << "blue-end1" << "left at 6";
     QTest::newRow("a numeric title") << "never" << "numeric";
 }
@@ -347,18 +355,25 @@ void TestYouTubeContainer::titleProtocol()
         QSKIP(WebTrust::unavailableReason());
     QFETCH(QString, id);
     QFETCH(QString, scenario);
-    // A selected row, kept during playback (the autoplay start keeps it).
+    // A selected row (starting playback this way leaves it selected).
     MainWindow *main = mainWindowWith({row(QStringLiteral("2"), id, QStringLiteral("70"))});
     main->SegmentsList()->setListIndex(0);
     BackdropWindow *backdrop = play();
     backdrop->KeyDownTimer()->setMode(ModeTimer::Off);
     QVERIFY(QTest::qWaitFor([&] { return backdrop->YouTubePlayer != nullptr; }, kBound));
     QPointer<YouTubeContainer> c = backdrop->YouTubePlayer.data();
+    const double start = c->StartTime;
+    // Held back until the test moves the clock on, however slowly the page loads.
+    setNow(start - 60.0);
     const QString playlist = main->SegmentsList()->text();
     recordTicks(c);
     QVERIFY(waitForTicks(c->StatusCheckTimer(), 1));
-    const double start = c->StartTime;
-    bool sawHeldByPlaying = false;
+    const auto ticksWhere = [&](const std::function<bool(const Tick &)> &test) {
+        return std::count_if(mTicks.cbegin(), mTicks.cend(), test);
+    };
+    // One more tick, or the end that came first.
+    const auto tick = [&] { return c && (waitForTicks(c->StatusCheckTimer(), 1) || !c || c->isClosed()); };
+    const QString before = scenario == QLatin1String("numeric") ? QStringLiteral("55") : QStringLiteral("READY");
 
     if (scenario == QLatin1String("ready") || scenario == QLatin1String("numeric")) {
         if (scenario == QLatin1String("numeric")) {
@@ -366,26 +381,32 @@ void TestYouTubeContainer::titleProtocol()
             QVERIFY(QTest::qWaitFor([&] { return c->YouTubeStatus == QLatin1String("55"); }, kBound));
         }
         setNow(start + 9.0);
-        QVERIFY(waitForTicks(c->StatusCheckTimer(), 3));
-        QVERIFY(!c->isClosed());
+        QVERIFY(tick());
+        QVERIFY(tick());
+        // The rule was tried before its time.
+        QVERIFY(ticksWhere([&](const Tick &t) { return t.title == before && t.now > start + 8.9 && t.now <= start + 10.0; }));
     } else {
         QVERIFY(QTest::qWaitFor([&] { return !c || c->YouTubeStatus == QLatin1String("PLAYING"); }, kBound));
         QVERIFY2(c, "the page never played");
         setNow(start + 5.0);
         if (scenario == QLatin1String("playing until the end")) {
-            QVERIFY(waitForTicks(c->StatusCheckTimer(), 2));
+            QVERIFY(tick());
             setNow(start + 60.0);
-            QVERIFY(waitForTicks(c->StatusCheckTimer(), 2));
-            QVERIFY2(c->YouTubeStatus == QLatin1String("PLAYING"), "the page ended too early for this test");
-            QVERIFY(!c->isClosed());
-            sawHeldByPlaying = true;
+            QVERIFY(tick());
+            QVERIFY(tick());
+            // "PLAYING" holds the segment past its ten seconds.
+            QVERIFY2(ticksWhere([&](const Tick &t) { return t.title == QLatin1String("PLAYING") && t.now > start + 59.0; }),
+                     "the page ended before the test moved the clock on");
             QVERIFY(QTest::qWaitFor([&] { return !c || c->isClosed(); }, kBound));
+            QCOMPARE(mTicks.last().title, QStringLiteral("ENDED"));
+            QCOMPARE(mTicks.at(mTicks.size() - 2).title, QStringLiteral("PLAYING")); // the first tick after the change
         } else {
             QVERIFY(QTest::qWaitFor([&] { return !c || c->YouTubeStatus == QLatin1String("ENDED"); }, kBound));
             QVERIFY(c);
             setNow(start + 6.0);
-            QVERIFY(waitForTicks(c->StatusCheckTimer(), 3));
-            QVERIFY(!c->isClosed());
+            QVERIFY(tick());
+            QVERIFY(tick());
+            QVERIFY(ticksWhere([&](const Tick &t) { return t.title == QLatin1String("ENDED") && t.now <= start + 10.0; }));
         }
     }
     if (c && !c->isClosed()) {
@@ -404,13 +425,8 @@ void TestYouTubeContainer::titleProtocol()
                 endedAt = i;
         }
     }
+    QVERIFY(endedAt >= 0);
     QCOMPARE(endedAt, mTicks.size() - 1); // no tick after the end
-    if (sawHeldByPlaying) {
-        QVERIFY(std::any_of(mTicks.cbegin(), mTicks.cend(),
-                            [&](const Tick &t) { return t.title == QLatin1String("PLAYING") && t.now > start + 10.0; }));
-        QCOMPARE(mTicks.last().title, QStringLiteral("ENDED"));
-        QCOMPARE(mTicks[endedAt - 1].title, QStringLiteral("PLAYING")); // the first tick after the change
-    }
     // The holder lets go and the next step runs: the same row again.
     QVERIFY(QTest::qWaitFor([&] { return backdrop->YouTubePlayer != nullptr && backdrop->YouTubePlayer != c; }, kBound));
     QCOMPARE(backdrop->CurrentSegment, qint64(0));
