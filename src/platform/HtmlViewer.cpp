@@ -18,10 +18,7 @@ HtmlViewer::HtmlViewer(QWidget *parent) : QWidget(parent), mView(new QWebEngineV
 // ends once no page uses it.
 HtmlViewer::~HtmlViewer() = default;
 
-void HtmlViewer::LoadPage(const QString &source, const QString &baseFile)
-{
-    mView->setHtml(source, QUrl::fromLocalFile(baseFile));
-}
+void HtmlViewer::LoadPage(const QString &source, const QUrl &base) { mView->setHtml(source, base); }
 
 void HtmlViewer::LoadURL(const QUrl &url) { mView->load(url); }
 

@@ -18,8 +18,9 @@ public:
     explicit HtmlViewer(QWidget *parent = nullptr);
     ~HtmlViewer() override;
 
-    // Shows the page text; relative addresses in it resolve against the file.
-    void LoadPage(const QString &source, const QString &baseFile);
+    // Shows the page text; relative addresses in it resolve against the base
+    // (a file's URL).
+    void LoadPage(const QString &source, const QUrl &base);
     void LoadURL(const QUrl &url);
 
     // The Edit menu items the viewer answers: "EditCut", "EditCopy",

@@ -113,7 +113,7 @@ void YouTubeContainer::HTMLViewer1_Open()
     mBaseFile = new QTemporaryFile(this);
     if (!mBaseFile->open())
         SystemLog::writeError(QStringLiteral("Could not create the player's blank page file"), 1);
-    mViewer->LoadPage(blankPage(), mBaseFile->fileName());
+    mViewer->LoadPage(blankPage(), QUrl::fromLocalFile(mBaseFile->fileName()));
 }
 
 void YouTubeContainer::resizeEvent(QResizeEvent *event)

@@ -593,7 +593,7 @@ void TestYouTubeContainer::editMenuReachesTheFocusedViewer()
     QVERIFY(base.open());
     viewer->LoadPage(QStringLiteral("<html><head><title>text</title></head><body>"
                                     "<div id='t' contenteditable>hello world</div></body></html>"),
-                     base.fileName());
+                     QUrl::fromLocalFile(base.fileName()));
     QVERIFY(QTest::qWaitFor([&] { return c->YouTubeStatus == QLatin1String("text"); }, kBound));
     const QString text = QStringLiteral("document.getElementById('t').textContent");
     auto menu = [](const char *name) { MainMenuBar::instance()->item(QLatin1String(name))->trigger(); };
