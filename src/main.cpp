@@ -10,6 +10,8 @@
 int main(int argc, char *argv[])
 {
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // The embedded web pages share the widgets' OpenGL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     FileTypes::Initialize();
     App application(argc, argv);
     MainMenuBar::instance();

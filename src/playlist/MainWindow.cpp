@@ -913,7 +913,16 @@ void MainWindow::hold(QPointer<C> &holder, C *preview)
 
 void MainWindow::holdPreview(FileContainer *preview) { hold(FilePlayer, preview); }
 void MainWindow::holdPreview(ZEKUContainer *preview) { hold(ZEKUPlayer, preview); }
-void MainWindow::holdPreview(YouTubeContainer *preview) { hold(YouTubePlayer, preview); }
+void MainWindow::holdPreview(YouTubeContainer *preview)
+{
+    hold(YouTubePlayer, preview);
+    // The volume the preview's page was set to goes into the selected row.
+    connect(preview, &YouTubeContainer::previewVolume, this, [this](const QString &volume) {
+        const int index = mSegmentsList->ListIndex();
+        if (index != -1)
+            mSegmentsList->setCell(index, 4, volume);
+    });
+}
 
 void MainWindow::BackdropWindow_Closed()
 {

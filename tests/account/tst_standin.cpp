@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "StandinService.h"
+#include "WebTrust.h"
 #include "platform/Http.h"
 #include "platform/Settings.h"
 
@@ -246,19 +247,8 @@ private slots:
         QVERIFY2(mService.start(), qPrintable(mService.lastError()));
         mService.applyInProcess();
         // The web view trusts the NSS database in HOME (this test's own, see main()).
-        const QString nss = QDir::homePath() + QStringLiteral("/.pki/nssdb");
-        QVERIFY(QDir().mkpath(nss));
-        for (const QStringList &args :
-             {QStringList{QStringLiteral("-d"), QStringLiteral("sql:") + nss, QStringLiteral("-N"), QStringLiteral("--empty-password")},
-              QStringList{QStringLiteral("-d"), QStringLiteral("sql:") + nss, QStringLiteral("-A"), QStringLiteral("-t"),
-                          QStringLiteral("C,,"), QStringLiteral("-n"), QStringLiteral("standin-ca"), QStringLiteral("-i"),
-                          mService.caFile()}}) {
-            QProcess certutil;
-            certutil.setProcessChannelMode(QProcess::MergedChannels);
-            certutil.start(QStringLiteral("certutil"), args);
-            QVERIFY(certutil.waitForFinished(kBound));
-            QVERIFY2(certutil.exitCode() == 0, certutil.readAll().constData());
-        }
+        QString error;
+        QVERIFY2(WebTrust::trustCa(mService.caFile(), &error), qPrintable(error));
     }
 
     void init()
@@ -663,10 +653,8 @@ private slots:
     // title to its number. "never" stays at READY after the click.
     void playerPageInABrowser()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("QtWebEngineCore 6.4 frees a page's parts with a mismatched size (AddressSanitizer: "
-              "new-delete-type-mismatch inside the library); the plain build runs this test");
-#endif
+        if (WebTrust::unavailable())
+            QSKIP(WebTrust::unavailableReason());
         PageView page;
         const QString base = QStringLiteral("https://%1/youtube/").arg(mService.host());
         QVERIFY(page.load(QUrl(base + QStringLiteral("never/70")), kBound));
@@ -924,8 +912,7 @@ private slots:
 int main(int argc, char *argv[])
 {
     // The web view keeps its trust store (NSS) in HOME: a home of this test's own.
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ktv-standin-home-XXXXXX"));
-    qputenv("HOME", QFile::encodeName(home.path()));
+    WebTrust::usePrivateHome();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestStandin test;

@@ -102,6 +102,19 @@ void closeAll()
     QCoreApplication::processEvents();
 }
 
+BackdropWindow *play()
+{
+    BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
+    existing<MainWindow>()->hide();
+    return backdrop;
+}
+
+bool containersGone()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return PlayerContainer::liveCount() == 0;
+}
+
 void setNow(double seconds)
 {
     Clock::setOffsetForTests(0.0);

@@ -12,6 +12,7 @@
 #include "RecordingDialogs.h"
 #include <functional>
 
+class BackdropWindow;
 class MainWindow;
 class ModeTimer;
 class QWidget;
@@ -37,6 +38,11 @@ QStringList row(const QString &kind, const QString &source, const QString &volum
 MainWindow *mainWindowWith(const QList<QStringList> &rows);
 // Closes the backdrop and any preview, and lets deferred deletes run.
 void closeAll();
+// Starts playback from the shared main window, as its Play button does
+// (without touching the selection).
+BackdropWindow *play();
+// Lets deferred deletes run; true when no container is left.
+bool containersGone();
 
 // Moves the clock so that now() reads about `seconds` from here on.
 void setNow(double seconds);

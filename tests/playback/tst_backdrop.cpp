@@ -8,10 +8,12 @@
 
 #include "PlaybackFixture.h"
 #include "OwnDisplay.h"
+#include "WebTrust.h"
 #include "platform/Clock.h"
 #include "platform/KeyState.h"
 #include "platform/ModeTimer.h"
 #include "platform/MoviePlayer.h"
+#include "platform/Settings.h"
 #include "platform/Shared.h"
 #include "playback/BackdropWindow.h"
 #include "playlist/MainWindow.h"
@@ -21,13 +23,6 @@ using namespace PlaybackFixture;
 
 namespace {
 QSize screen0() { return QGuiApplication::primaryScreen()->geometry().size(); }
-
-BackdropWindow *play()
-{
-    BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
-    existing<MainWindow>()->hide();
-    return backdrop;
-}
 
 bool backdropGone()
 {
@@ -90,6 +85,8 @@ void TestBackdrop::initTestCase()
     QVERIFY(!mRed.isEmpty() && !mGreen.isEmpty() && !mBlue.isEmpty());
     QDir().mkpath(QStringLiteral(KTV_BINARY_DIR "/shots"));
     KeyState::startTracking();
+    // The YouTube page's host: a closed port on loopback.
+    Settings::setForTests(Settings::ServiceHost, QStringLiteral("localhost:9"));
 }
 
 void TestBackdrop::init() { resetClock(); }
@@ -206,6 +203,8 @@ void TestBackdrop::kinds()
 {
     QFETCH(QString, kind);
     QFETCH(QString, created);
+    if (created == QLatin1String("YouTubeContainer") && WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
     const QString source = missing(QStringLiteral("kind.mp4"));
     mainWindowWith({row(kind, source, QStringLiteral("40")), row(QStringLiteral("0"), missing(QStringLiteral("next.mp4")))});
     BackdropWindow *backdrop = play();
@@ -233,11 +232,11 @@ void TestBackdrop::kinds()
         QCOMPARE(backdrop->YouTubePlayer->Volume, qint64(40));
         QCOMPARE(backdrop->YouTubePlayer->geometry(), offScreen);
         QCOMPARE(backdrop->YouTubePlayer->RepositionTimer()->mode(), ModeTimer::Single);
-        // No page player in this build: the row shows black for ten seconds,
-        // never less, and the loop goes on.
+        // The service cannot be reached here: the page never plays, the row
+        // shows black for ten seconds, never less, and the loop goes on.
         QPointer<YouTubeContainer> youtube = backdrop->YouTubePlayer.data();
-        QVERIFY(QTest::qWaitFor([&] { return youtube && youtube->RepositionTimer()->mode() == ModeTimer::Off; }, 10000));
-        QTest::qWait(300);
+        QVERIFY(QTest::qWaitFor([&] { return youtube && youtube->StatusCheckTimer()->mode() == ModeTimer::Multiple; }, 20000));
+        QVERIFY(waitForTicks(youtube->StatusCheckTimer(), 3));
         QVERIFY(youtube && !youtube->isClosed());
         QCOMPARE(backdrop->CurrentSegment, qint64(0));
         advanceClock(11);
@@ -592,6 +591,7 @@ void TestBackdrop::everyOpeningPlaysWithPreviewsBetween()
 int main(int argc, char *argv[])
 {
     OwnDisplay::start(); // the test reads the screen
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // for the YouTube page's web view
     QApplication app(argc, argv);
     TestBackdrop test;
     return QTest::qExec(&test, argc, argv);

@@ -25,12 +25,6 @@ using namespace PlaybackFixture;
 namespace {
 const QRect kPreviewRect(40, 40, 320, 90);
 
-bool containersGone()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return PlayerContainer::liveCount() == 0;
-}
-
 // A movie container whose opening fails, to watch the error logging.
 class FailingContainer : public MovieContainer
 {

@@ -39,24 +39,28 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value");
         QTest::addColumn<int>("truncated");
-        QTest::newRow("empty") << "" << 0.0 << 0;
-        QTest::newRow("letters") << "abc" << 0.0 << 0;
-        QTest::newRow("kind 0") << "0" << 0.0 << 0;
-        QTest::newRow("kind 3") << "3" << 3.0 << 3;
-        QTest::newRow("seven") << "7" << 7.0 << 7;
-        QTest::newRow("one point zero") << "1.0" << 1.0 << 1;
-        QTest::newRow("fraction dropped") << "55.9" << 55.9 << 55;
-        QTest::newRow("ninety-nine point nine") << "99.9" << 99.9 << 99;
-        QTest::newRow("leading zero") << "02" << 2.0 << 2;
-        QTest::newRow("blank before") << " 2" << 2.0 << 2;
-        QTest::newRow("trailing letters") << "75abc" << 75.0 << 75;
-        QTest::newRow("negative toward zero") << "-3.7" << -3.7 << -3;
-        QTest::newRow("leading point") << ".5" << 0.5 << 0;
-        QTest::newRow("lone point") << "." << 0.0 << 0;
-        QTest::newRow("lone sign") << "-" << 0.0 << 0;
-        QTest::newRow("exponent") << "1e2" << 100.0 << 100;
-        QTest::newRow("exponent without digits") << "2e" << 2.0 << 2;
-        QTest::newRow("huge clamps") << "99999999999999" << 99999999999999.0 << std::numeric_limits<int>::max();
+        QTest::addColumn<bool>("numeric"); // the whole text is the number
+        QTest::newRow("empty") << "" << 0.0 << 0 << false;
+        QTest::newRow("letters") << "abc" << 0.0 << 0 << false;
+        QTest::newRow("kind 0") << "0" << 0.0 << 0 << true;
+        QTest::newRow("kind 3") << "3" << 3.0 << 3 << true;
+        QTest::newRow("seven") << "7" << 7.0 << 7 << true;
+        QTest::newRow("one point zero") << "1.0" << 1.0 << 1 << true;
+        QTest::newRow("fraction dropped") << "55.9" << 55.9 << 55 << true;
+        QTest::newRow("ninety-nine point nine") << "99.9" << 99.9 << 99 << true;
+        QTest::newRow("leading zero") << "02" << 2.0 << 2 << true;
+        QTest::newRow("blank before") << " 2" << 2.0 << 2 << true;
+        QTest::newRow("trailing letters") << "75abc" << 75.0 << 75 << false;
+        QTest::newRow("negative toward zero") << "-3.7" << -3.7 << -3 << true;
+        QTest::newRow("leading point") << ".5" << 0.5 << 0 << true;
+        QTest::newRow("lone point") << "." << 0.0 << 0 << false;
+        QTest::newRow("lone sign") << "-" << 0.0 << 0 << false;
+        QTest::newRow("exponent") << "1e2" << 100.0 << 100 << true;
+        QTest::newRow("exponent without digits") << "2e" << 2.0 << 2 << false;
+        QTest::newRow("blanks around") << " 55 " << 55.0 << 55 << true;
+        QTest::newRow("percent") << "55%" << 55.0 << 55 << false;
+        QTest::newRow("a title") << "PLAYING" << 0.0 << 0 << false;
+        QTest::newRow("huge clamps") << "99999999999999" << 99999999999999.0 << std::numeric_limits<int>::max() << true;
     }
 
     void val()
@@ -64,8 +68,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, value);
         QFETCH(int, truncated);
+        QFETCH(bool, numeric);
         QCOMPARE(Val(text), value);
         QCOMPARE(ValInt(text), truncated);
+        QCOMPARE(IsNumeric(text), numeric);
     }
 
     void lineEnds_data()

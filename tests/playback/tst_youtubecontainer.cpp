@@ -1,0 +1,646 @@
+// The YouTube container against the stand-in service's player page: the
+// address, the title protocol in the backdrop and in a preview, the click
+// that gives the page its gesture, the closing, the editing commands.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QWebEnginePage>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+#include "OwnDisplay.h"
+#include "PlaybackFixture.h"
+#include "StandinService.h"
+#include "WebTrust.h"
+#include "base/MainMenuBar.h"
+#include "platform/Clock.h"
+#include "platform/HtmlViewer.h"
+#include "platform/ModeTimer.h"
+#include "platform/PointerInput.h"
+#include "platform/PointerInput_native.h"
+#include "platform/Shared.h"
+#include "playback/BackdropWindow.h"
+#include "playlist/MainWindow.h"
+#include "playlist/PreviewCanvas.h"
+#include "playlist/SegmentList.h"
+
+using namespace PlaybackFixture;
+
+namespace {
+constexpr int kBound = 20000; // a bound for a loaded machine, not an expectation
+
+// What the page's script says, waited for.
+QVariant js(YouTubeContainer *c, const QString &script)
+{
+    // The answer may come after the wait gave up: it lands in state of its own.
+    auto answer = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    QPointer<YouTubeContainer> guard(c);
+    c->HTMLViewer1()->page()->runJavaScript(script, [answer](const QVariant &v) {
+        answer->first = true;
+        answer->second = v;
+    });
+    if (!QTest::qWaitFor([&] { return answer->first || !guard; }, kBound))
+        return QVariant();
+    return answer->second;
+}
+
+bool jsBecomes(YouTubeContainer *c, const QString &script, const QVariant &expected)
+{
+    return QTest::qWaitFor([&] { return js(c, script) == expected; }, kBound);
+}
+
+// The renderer processes this test program started (children of its web
+// engine's helpers included).
+int rendererProcesses()
+{
+    QHash<qint64, qint64> parents;
+    QSet<qint64> renderers;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents.insert(pid, fields[1].toLongLong());
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--type=renderer"))
+            renderers.insert(pid);
+    }
+    int count = 0;
+    for (qint64 pid : renderers) {
+        for (qint64 p = parents.value(pid); p > 1; p = parents.value(p)) {
+            if (p == qint64(getpid())) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+// A window that records the mouse buttons it is given.
+class ClickTarget : public QWidget
+{
+public:
+    QStringList events;
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override { record(QStringLiteral("press"), e); }
+    void mouseReleaseEvent(QMouseEvent *e) override { record(QStringLiteral("release"), e); }
+
+private:
+    void record(const QString &what, QMouseEvent *e)
+    {
+        events << QStringLiteral("%1 %2 %3,%4").arg(what).arg(int(e->button())).arg(e->position().x()).arg(e->position().y());
+    }
+};
+
+// One status tick as the test saw it, right after the container's own check.
+struct Tick {
+    double now;
+    QString title;
+    bool ended;
+};
+} // namespace
+
+class TestYouTubeContainer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void clickArithmetic_data();
+    void clickArithmetic();
+    void pointerClickReachesTheWidgetUnderIt();
+    void playerPageAddress_data();
+    void playerPageAddress();
+    void titleProtocol_data();
+    void titleProtocol();
+    void backdropPagePlaysByItselfAndParksThePointer();
+    void previewWritesItsVolumeIntoTheSelectedRow();
+    void previewWithoutSelectionWritesNothing();
+    void previewNeverClicksNorEnds();
+    void closingEndsTheViewerAndItsRenderer();
+    void editMenuReachesTheFocusedViewer();
+
+private:
+    // The shared main window with the rows, a backdrop playing them.
+    YouTubeContainer *backdropPlaying(const QString &id, const QString &volume = QStringLiteral("70"));
+    // A preview over the main window's preview box, held the way the main
+    // window holds it.
+    YouTubeContainer *preview(const QString &id, qint64 volume = 70, bool start = true);
+    // Records every status tick of the container from now on.
+    void recordTicks(YouTubeContainer *c);
+
+    StandinService mService;
+    QList<Tick> mTicks;
+    QMetaObject::Connection mTickRecorder;
+};
+
+void TestYouTubeContainer::initTestCase()
+{
+    QVERIFY2(mService.start(), qPrintable(mService.lastError()));
+    mService.applyInProcess();
+    QString error;
+    QVERIFY2(WebTrust::trustCa(mService.caFile(), &error), qPrintable(error));
+    QDir().mkpath(QStringLiteral(KTV_BINARY_DIR "/shots"));
+    MainWindow *main = mainWindowWith({});
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+}
+
+void TestYouTubeContainer::init()
+{
+    resetClock();
+    mTicks.clear();
+    mService.clearLog();
+    QCursor::setPos(100, 100);
+}
+
+void TestYouTubeContainer::cleanup()
+{
+    QObject::disconnect(mTickRecorder);
+    if (MainWindow *main = existing<MainWindow>()) {
+        if (main->YouTubePlayer)
+            main->YouTubePlayer->Close();
+        main->YouTubePlayer = nullptr;
+    }
+    closeAll();
+    QVERIFY(QTest::qWaitFor([] { return containersGone(); }, kBound));
+    if (MainWindow *main = existing<MainWindow>())
+        main->show();
+    resetClock();
+}
+
+YouTubeContainer *TestYouTubeContainer::backdropPlaying(const QString &id, const QString &volume)
+{
+    mainWindowWith({row(QStringLiteral("2"), id, volume)});
+    BackdropWindow *backdrop = play();
+    backdrop->KeyDownTimer()->setMode(ModeTimer::Off);
+    if (!QTest::qWaitFor([&] { return backdrop->YouTubePlayer != nullptr; }, kBound))
+        return nullptr;
+    // Held back: the segment does not end by itself while the test looks.
+    setNow(backdrop->YouTubePlayer->StartTime - 60.0);
+    return backdrop->YouTubePlayer;
+}
+
+YouTubeContainer *TestYouTubeContainer::preview(const QString &id, qint64 volume, bool start)
+{
+    MainWindow *main = existing<MainWindow>();
+    auto *c = new YouTubeContainer;
+    main->YouTubePlayer = c;
+    main->holdPreview(c);
+    c->IsPreview = true;
+    c->VideoID = id;
+    c->Volume = volume;
+    const QRect box = main->PreviewBox()->geometry();
+    const QPoint at = main->PreviewBox()->parentWidget()->mapTo(main, box.topLeft());
+    c->EmbedWithin(main, at.x() + 20, at.y() + 20, box.width() - 40, box.height() - 40);
+    if (start)
+        c->RepositionTimer()->setMode(ModeTimer::Single);
+    return c;
+}
+
+void TestYouTubeContainer::recordTicks(YouTubeContainer *c)
+{
+    // Connected after the container's own handler: it sees the tick's outcome.
+    mTickRecorder = connect(c->StatusCheckTimer(), &ModeTimer::action, this, [this, c] {
+        mTicks.append({Clock::now(), c->YouTubeStatus, c->isClosed()});
+    });
+}
+
+// The synthetic click: 2 pixels inside screen 0's bottom-right corner in
+// device pixels, normalised by the size in points for mouse_event, then the
+// pointer parked in the corner.
+void TestYouTubeContainer::clickArithmetic_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QPoint>("click");
+    QTest::addColumn<qint64>("dx");
+    QTest::addColumn<qint64>("dy");
+    QTest::addColumn<QPoint>("park");
+    // Just below 65535: 2 pixels' worth inside the corner.
+    QTest::newRow("1920 x 1080 at 1") << 1920.0 << 1080.0 << 1.0 << QPoint(1918, 1078) << qint64(65466)
+                                      << qint64(65413) << QPoint(1920, 1080);
+    // About one and a half times 65535: past the corner.
+    QTest::newRow("1280 x 720 at 1.5") << 1280.0 << 720.0 << 1.5 << QPoint(1918, 1078) << qint64(98200)
+                                       << qint64(98120) << QPoint(1920, 1080);
+    QTest::newRow("1536 x 864 at 1.25") << 1536.0 << 864.0 << 1.25 << QPoint(1918, 1078) << qint64(81833)
+                                        << qint64(81767) << QPoint(1920, 1080);
+}
+
+void TestYouTubeContainer::clickArithmetic()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(double, scale);
+    QFETCH(QPoint, click);
+    QFETCH(qint64, dx);
+    QFETCH(qint64, dy);
+    QFETCH(QPoint, park);
+    const YouTubeContainer::ClickPoints points = YouTubeContainer::syntheticClickPoints(width, height, scale);
+    QCOMPARE(points.click, click);
+    QCOMPARE(points.park, park);
+    const PointerInputNative::MouseEvent event =
+        PointerInputNative::absoluteLeftClick(points.click.x(), points.click.y(), width, height);
+    QCOMPARE(event.flags, 0x8007ul);
+    QCOMPARE(qint64(event.dx), dx);
+    QCOMPARE(qint64(event.dy), dy);
+    QCOMPARE(event.data, 0ul);
+    QCOMPARE(event.extra, 0ull);
+}
+
+// Here the click moves the pointer and hands a press and a release to the
+// widget under the point; moving alone clicks nothing.
+void TestYouTubeContainer::pointerClickReachesTheWidgetUnderIt()
+{
+    QCOMPARE(PointerInput::screen0ScaleFactor(), 1.0); // device pixels are points here
+    ClickTarget target;
+    target.setGeometry(200, 150, 300, 200);
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    const QPoint inside = target.mapToGlobal(QPoint(50, 60));
+    QVERIFY(PointerInput::moveTo(inside.x(), inside.y()));
+    QTest::qWait(100);
+    QCOMPARE(QCursor::pos(), inside);
+    QVERIFY(target.events.isEmpty());
+    QVERIFY(PointerInput::click(inside.x() + 10, inside.y() + 5));
+    QVERIFY(QTest::qWaitFor([&] { return target.events.size() >= 2; }, kBound));
+    QCOMPARE(target.events, (QStringList{"press 1 60,65", "release 1 60,65"}));
+    QCOMPARE(QCursor::pos(), inside + QPoint(10, 5));
+    // Outside every window of the program: the pointer moves, nothing is clicked.
+    target.events.clear();
+    QVERIFY(PointerInput::click(1800, 1000));
+    QTest::qWait(100);
+    QVERIFY(target.events.isEmpty());
+    QCOMPARE(QCursor::pos(), QPoint(1800, 1000));
+}
+
+void TestYouTubeContainer::playerPageAddress_data()
+{
+    QTest::addColumn<bool>("isPreview");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<QString>("path"); // as the service receives it
+    QTest::addColumn<QString>("segment"); // the id as the service decodes it
+    QTest::newRow("backdrop") << false << "abc" << "70" << "/youtube/abc/70" << "abc";
+    QTest::newRow("preview") << true << "abc" << "70" << "/youtube/abc/70?controls=1" << "abc";
+    QTest::newRow("volume 0") << false << "abc" << "0" << "/youtube/abc/0" << "abc";
+    QTest::newRow("an ordinary id") << false << "Xy_12-ab3.Cd" << "70" << "/youtube/Xy_12-ab3.Cd/70" << "Xy_12-ab3.Cd";
+    QTest::newRow("an id that is no path") << true << "a/b?c#d" << "70" << "/youtube/a%2Fb%3Fc%23d/70?controls=1"
+                                           << "a/b?c#d";
+}
+
+void TestYouTubeContainer::playerPageAddress()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    QFETCH(bool, isPreview);
+    QFETCH(QString, id);
+    QFETCH(QString, volume);
+    QFETCH(QString, path);
+    QFETCH(QString, segment);
+    YouTubeContainer *c = isPreview ? preview(id, volume.toLongLong()) : backdropPlaying(id, volume);
+    QVERIFY(c);
+    QCOMPARE(c->playerPageUrl().toString(QUrl::FullyEncoded),
+             QStringLiteral("https://%1%2").arg(mService.host(), path));
+    QVERIFY(QTest::qWaitFor([&] { return !mService.requests().isEmpty(); }, kBound));
+    const QList<StandinRequest> log = mService.requests();
+    QCOMPARE(log.first().method, QByteArray("GET"));
+    QCOMPARE(log.first().path, path);
+    QCOMPARE(QUrl::fromPercentEncoding(path.section(QLatin1Char('/'), 2, 2).toUtf8()), segment);
+    // The page itself answered (its title, not an error page's).
+    QPointer<YouTubeContainer> guard(c);
+    QVERIFY(QTest::qWaitFor([&] {
+        return !guard || c->YouTubeStatus == QLatin1String("READY") || c->YouTubeStatus == QLatin1String("PLAYING");
+    }, kBound));
+    QVERIFY(guard);
+}
+
+// The backdrop's ends, each checked against every tick: the segment ends at
+// the first tick at which the title is not "PLAYING" and the clock has passed
+// StartTime + 10 s, and at no other.
+void TestYouTubeContainer::titleProtocol_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("READY only") << "never" << "ready";
+    QTest::newRow("PLAYING from 5 s to the page's end") << "green-end8" << "playing until the end";
+    QTest::newRow("PLAYING left at 6 s") << "blue-end1" << "left at 6";
+    QTest::newRow("a numeric title") << "never" << "numeric";
+}
+
+void TestYouTubeContainer::titleProtocol()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    QFETCH(QString, id);
+    QFETCH(QString, scenario);
+    // A selected row (starting playback this way leaves it selected).
+    MainWindow *main = mainWindowWith({row(QStringLiteral("2"), id, QStringLiteral("70"))});
+    main->SegmentsList()->setListIndex(0);
+    BackdropWindow *backdrop = play();
+    backdrop->KeyDownTimer()->setMode(ModeTimer::Off);
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->YouTubePlayer != nullptr; }, kBound));
+    QPointer<YouTubeContainer> c = backdrop->YouTubePlayer.data();
+    const double start = c->StartTime;
+    // Held back until the test moves the clock on, however slowly the page loads.
+    setNow(start - 60.0);
+    const QString playlist = main->SegmentsList()->text();
+    recordTicks(c);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 1));
+    const auto ticksWhere = [&](const std::function<bool(const Tick &)> &test) {
+        return std::count_if(mTicks.cbegin(), mTicks.cend(), test);
+    };
+    // One more tick, or the end that came first.
+    const auto tick = [&] { return c && (waitForTicks(c->StatusCheckTimer(), 1) || !c || c->isClosed()); };
+    const QString before = scenario == QLatin1String("numeric") ? QStringLiteral("55") : QStringLiteral("READY");
+
+    if (scenario == QLatin1String("ready") || scenario == QLatin1String("numeric")) {
+        if (scenario == QLatin1String("numeric")) {
+            js(c, QStringLiteral("document.title = '55'"));
+            QVERIFY(QTest::qWaitFor([&] { return c->YouTubeStatus == QLatin1String("55"); }, kBound));
+        }
+        setNow(start + 9.0);
+        QVERIFY(tick());
+        QVERIFY(tick());
+        // The rule was tried before its time.
+        QVERIFY(ticksWhere([&](const Tick &t) { return t.title == before && t.now > start + 8.9 && t.now <= start + 10.0; }));
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return !c || c->YouTubeStatus == QLatin1String("PLAYING"); }, kBound));
+        QVERIFY2(c, "the page never played");
+        setNow(start + 5.0);
+        if (scenario == QLatin1String("playing until the end")) {
+            QVERIFY(tick());
+            setNow(start + 60.0);
+            QVERIFY(tick());
+            QVERIFY(tick());
+            // "PLAYING" holds the segment past its ten seconds.
+            QVERIFY2(ticksWhere([&](const Tick &t) { return t.title == QLatin1String("PLAYING") && t.now > start + 59.0; }),
+                     "the page ended before the test moved the clock on");
+            QVERIFY(QTest::qWaitFor([&] { return !c || c->isClosed(); }, kBound));
+            QCOMPARE(mTicks.last().title, QStringLiteral("ENDED"));
+            QCOMPARE(mTicks.at(mTicks.size() - 2).title, QStringLiteral("PLAYING")); // the first tick after the change
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return !c || c->YouTubeStatus == QLatin1String("ENDED"); }, kBound));
+            QVERIFY(c);
+            setNow(start + 6.0);
+            QVERIFY(tick());
+            QVERIFY(tick());
+            QVERIFY(ticksWhere([&](const Tick &t) { return t.title == QLatin1String("ENDED") && t.now <= start + 10.0; }));
+        }
+    }
+    if (c && !c->isClosed()) {
+        setNow(start + 10.3);
+        QVERIFY(QTest::qWaitFor([&] { return !c || c->isClosed(); }, kBound));
+    }
+
+    // Every tick against the rule.
+    int endedAt = -1;
+    for (int i = 0; i < mTicks.size(); ++i) {
+        const Tick &t = mTicks[i];
+        const bool rule = t.title != QLatin1String("PLAYING") && t.now > start + 10.0;
+        if (endedAt < 0) {
+            QCOMPARE(t.ended, rule);
+            if (t.ended)
+                endedAt = i;
+        }
+    }
+    QVERIFY(endedAt >= 0);
+    QCOMPARE(endedAt, mTicks.size() - 1); // no tick after the end
+    // The holder lets go and the next step runs: the same row again.
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->YouTubePlayer != nullptr && backdrop->YouTubePlayer != c; }, kBound));
+    QCOMPARE(backdrop->CurrentSegment, qint64(0));
+    // A number in the backdrop is no volume: nothing in the playlist changed.
+    QCOMPARE(main->SegmentsList()->text(), playlist);
+    QCOMPARE(main->SegmentsList()->ListIndex(), 0);
+}
+
+// Nobody is at the screen: the backdrop's page starts playing with sound by
+// itself (the stand-in's page would wait for a gesture), fills screen 0, and
+// the synthetic click leaves the pointer parked in the corner.
+void TestYouTubeContainer::backdropPagePlaysByItselfAndParksThePointer()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    YouTubeContainer *c = backdropPlaying(QStringLiteral("red"));
+    QVERIFY(c);
+    QPointer<YouTubeContainer> guard(c);
+    int clicks = 0;
+    connect(c->ClickTimer(), &ModeTimer::action, c, [&] { ++clicks; });
+    QVERIFY2(QTest::qWaitFor([&] { return !guard || c->YouTubeStatus == QLatin1String("PLAYING"); }, kBound),
+             qPrintable(guard ? js(c, QStringLiteral("window.standinState")).toString() : QStringLiteral("closed")));
+    QVERIFY(guard);
+    QCOMPARE(js(c, QStringLiteral("window.standinState")).toString(), QStringLiteral("playing"));
+    QCOMPARE(js(c, QStringLiteral("document.getElementById('video').muted")), QVariant(false));
+    QVERIFY(QTest::qWaitFor([&] { return clicks >= 1; }, kBound));
+    QScreen *screen0 = QGuiApplication::primaryScreen();
+    QCOMPARE(c->geometry(), screen0->geometry());
+    QCOMPARE(QCursor::pos(), screen0->geometry().bottomRight()); // the corner, as far as the screen goes
+    QImage shot;
+    QVERIFY(QTest::qWaitFor([&] {
+        shot = screen0->grabWindow(0).toImage();
+        return near(centreColour(shot), QColor(255, 0, 0), 60);
+    }, kBound));
+    shot.save(QStringLiteral(KTV_BINARY_DIR "/shots/youtube-backdrop.png"));
+}
+
+void TestYouTubeContainer::previewWritesItsVolumeIntoTheSelectedRow()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    MainWindow *main = mainWindowWith({row(QStringLiteral("0"), QStringLiteral("a"), QStringLiteral("10")),
+                                       row(QStringLiteral("1"), QStringLiteral("b"), QStringLiteral("20")),
+                                       row(QStringLiteral("2"), QStringLiteral("abc"), QStringLiteral("70"))});
+    SegmentList *list = main->SegmentsList();
+    list->setListIndex(2);
+    YouTubeContainer *c = preview(QStringLiteral("abc"));
+    QVERIFY(jsBecomes(c, QStringLiteral("window.standinState"), QStringLiteral("waiting for a gesture")));
+    QCOMPARE(js(c, QStringLiteral("document.getElementById('volume').value")).toString(), QStringLiteral("70"));
+    // The page's control sets the title to its number.
+    js(c, QStringLiteral("var v = document.getElementById('volume'); v.value = 55;"
+                         "v.dispatchEvent(new Event('input'));"));
+    QVERIFY(QTest::qWaitFor([&] { return list->Cell(2, 4) == QLatin1String("55"); }, kBound));
+    // Written again at every tick while the title stays.
+    for (int i = 0; i < 2; ++i) {
+        list->setCell(2, 4, QStringLiteral("80"));
+        QVERIFY(waitForTicks(c->StatusCheckTimer(), 1));
+        QCOMPARE(list->Cell(2, 4), QStringLiteral("55"));
+    }
+    QCOMPARE(list->Cell(0, 4), QStringLiteral("10"));
+    QCOMPARE(list->Cell(1, 4), QStringLiteral("20"));
+    QImage shot = main->grab().toImage();
+    shot.save(QStringLiteral(KTV_BINARY_DIR "/shots/youtube-preview.png"));
+    // Titles that are no number write nothing.
+    for (const char *title : {"PLAYING", "READY", "55%", ""}) {
+        js(c, QStringLiteral("document.title = '%1'").arg(QLatin1String(title)));
+        QVERIFY(QTest::qWaitFor([&] { return c->YouTubeStatus != QLatin1String("55"); }, kBound));
+        list->setCell(2, 4, QStringLiteral("80"));
+        QVERIFY(waitForTicks(c->StatusCheckTimer(), 3));
+        QCOMPARE(list->Cell(2, 4), QStringLiteral("80"));
+        js(c, QStringLiteral("document.title = '55'"));
+        QVERIFY(QTest::qWaitFor([&] { return list->Cell(2, 4) == QLatin1String("55"); }, kBound));
+    }
+    QVERIFY(!c->isClosed());
+    QCOMPARE(main->YouTubePlayer.data(), c);
+}
+
+void TestYouTubeContainer::previewWithoutSelectionWritesNothing()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    MainWindow *main = mainWindowWith({row(QStringLiteral("2"), QStringLiteral("abc"), QStringLiteral("70")),
+                                       row(QStringLiteral("2"), QStringLiteral("def"), QStringLiteral("30"))});
+    SegmentList *list = main->SegmentsList();
+    list->setListIndex(-1);
+    const QString playlist = list->text();
+    YouTubeContainer *c = preview(QStringLiteral("abc"));
+    QVERIFY(jsBecomes(c, QStringLiteral("window.standinState"), QStringLiteral("waiting for a gesture")));
+    js(c, QStringLiteral("document.title = '55'"));
+    QVERIFY(QTest::qWaitFor([&] { return c->YouTubeStatus == QLatin1String("55"); }, kBound));
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 5));
+    QCOMPARE(list->text(), playlist);
+    QCOMPARE(list->ListIndex(), -1);
+}
+
+// A preview's click timer fires, but nothing is clicked and the pointer stays;
+// the page waits for a gesture and the preview never ends by itself.
+void TestYouTubeContainer::previewNeverClicksNorEnds()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    mainWindowWith({row(QStringLiteral("2"), QStringLiteral("red"), QStringLiteral("70"))});
+    const QPoint pointer = QCursor::pos();
+    YouTubeContainer *c = preview(QStringLiteral("red"), 70, false);
+    int clickTimerFired = 0;
+    connect(c->ClickTimer(), &ModeTimer::action, c, [&] { ++clickTimerFired; });
+    c->RepositionTimer()->setMode(ModeTimer::Single);
+    QVERIFY(jsBecomes(c, QStringLiteral("window.standinState"), QStringLiteral("waiting for a gesture")));
+    QVERIFY(QTest::qWaitFor([&] { return clickTimerFired >= 2; }, kBound)); // the blank page's and the player page's
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 3));
+    QCOMPARE(js(c, QStringLiteral("window.standinClicks")).toInt(), 0);
+    QCOMPARE(QCursor::pos(), pointer);
+    QCOMPARE(c->YouTubeStatus, QStringLiteral("READY"));
+    advanceClock(60);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 3));
+    QVERIFY(!c->isClosed());
+    QCOMPARE(c->StatusCheckTimer()->mode(), ModeTimer::Multiple);
+}
+
+// Closing a backdrop container shows the pointer again; a preview's closing
+// leaves it. Either way the viewer goes, and its renderer process ends.
+void TestYouTubeContainer::closingEndsTheViewerAndItsRenderer()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    YouTubeContainer *c = backdropPlaying(QStringLiteral("never"));
+    QVERIFY(c);
+    QPointer<HtmlViewer> viewer = c->HTMLViewer1();
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 1));
+    QVERIFY(rendererProcesses() >= 1);
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    BackdropWindow *backdrop = existing<BackdropWindow>();
+    backdrop->YouTubePlayer->Close();
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(QTest::qWaitFor([&] { return containersGone() && !viewer; }, kBound));
+    QVERIFY(QTest::qWaitFor([] { return rendererProcesses() == 0; }, kBound));
+    closeAll();
+
+    mainWindowWith({row(QStringLiteral("2"), QStringLiteral("abc"), QStringLiteral("70"))});
+    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    YouTubeContainer *p = preview(QStringLiteral("abc"));
+    viewer = p->HTMLViewer1();
+    QVERIFY(jsBecomes(p, QStringLiteral("window.standinState"), QStringLiteral("waiting for a gesture")));
+    QVERIFY(rendererProcesses() >= 1);
+    existing<MainWindow>()->YouTubePlayer->Close();
+    QVERIFY(QGuiApplication::overrideCursor());
+    QGuiApplication::restoreOverrideCursor();
+    QVERIFY(QTest::qWaitFor([&] { return containersGone() && !viewer; }, kBound));
+    QVERIFY(QTest::qWaitFor([] { return rendererProcesses() == 0; }, kBound));
+}
+
+// The Edit menu's cut, copy, paste and select all act on the viewer that has
+// the keyboard; its "Delete" is left to others.
+void TestYouTubeContainer::editMenuReachesTheFocusedViewer()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    MainWindow *main = mainWindowWith({});
+    YouTubeContainer *c = preview(QStringLiteral("abc"), 70, false);
+    HtmlViewer *viewer = c->HTMLViewer1();
+    QVERIFY(QTest::qWaitFor([&] { return c->YouTubeStatus == QLatin1String("READY"); }, kBound));
+    QTemporaryFile base;
+    QVERIFY(base.open());
+    viewer->LoadPage(QStringLiteral("<html><head><title>text</title></head><body>"
+                                    "<div id='t' contenteditable>hello world</div></body></html>"),
+                     QUrl::fromLocalFile(base.fileName()));
+    QVERIFY(QTest::qWaitFor([&] { return c->YouTubeStatus == QLatin1String("text"); }, kBound));
+    const QString text = QStringLiteral("document.getElementById('t').textContent");
+    auto menu = [](const char *name) { MainMenuBar::instance()->item(QLatin1String(name))->trigger(); };
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+
+    // The window has the keyboard (the web view's first page may have taken it away).
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    // Without the keyboard the viewer takes no command.
+    main->SegmentsList()->setFocus();
+    QVERIFY(!viewer->hasFocusWithin());
+    js(c, QStringLiteral("document.getElementById('t').focus()"));
+    menu("EditSelectAll");
+    menu("EditCut");
+    QTest::qWait(200);
+    QCOMPARE(js(c, text).toString(), QStringLiteral("hello world"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    viewer->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return viewer->hasFocusWithin(); }, kBound));
+    js(c, QStringLiteral("document.getElementById('t').focus()"));
+    menu("EditSelectAll");
+    QVERIFY(jsBecomes(c, QStringLiteral("window.getSelection().toString()"), QStringLiteral("hello world")));
+    menu("EditCopy");
+    QVERIFY(QTest::qWaitFor([] { return QApplication::clipboard()->text() == QLatin1String("hello world"); }, kBound));
+    QVERIFY(!viewer->MenuCommand(QStringLiteral("EditClear")));
+    menu("EditClear");
+    QTest::qWait(200);
+    QCOMPARE(js(c, text).toString(), QStringLiteral("hello world"));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    menu("EditCut");
+    QVERIFY(jsBecomes(c, text, QString()));
+    QVERIFY(QTest::qWaitFor([] { return QApplication::clipboard()->text() == QLatin1String("hello world"); }, kBound));
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    menu("EditPaste");
+    QVERIFY(jsBecomes(c, text, QStringLiteral("pasted")));
+}
+
+int main(int argc, char *argv[])
+{
+    // The web views keep their trust store (NSS) in HOME: a home of this test's own.
+    WebTrust::usePrivateHome();
+    OwnDisplay::start(); // the test reads the screen and moves the pointer
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestYouTubeContainer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_youtubecontainer.moc"
