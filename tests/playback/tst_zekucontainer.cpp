@@ -33,12 +33,6 @@ namespace {
 const QRect kPreviewRect(40, 40, 320, 90);
 const QColor kGreen(0, 255, 0), kBlue(0, 0, 255), kRed(255, 0, 0);
 
-bool containersGone()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return PlayerContainer::liveCount() == 0;
-}
-
 // Sets the clock an hour back: a container that opened before ends only
 // when the test moves the clock on past its ten seconds, however slowly the
 // machine runs.

@@ -20,6 +20,7 @@
 #include "playback/BackdropWindow.h"
 #include "playback/FileContainer.h"
 #include "playback/YouTubeContainer.h"
+#include "WebTrust.h"
 #include "playback/ZEKUContainer.h"
 #include "playlist/MainWindow.h"
 #include "playlist/PreviewCanvas.h"
@@ -30,12 +31,6 @@ using namespace PlaybackFixture;
 
 namespace {
 enum Kind { None, File, Service, YouTube };
-
-bool containersGone()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return PlayerContainer::liveCount() == 0;
-}
 
 // The one container the window holds, or nullptr; *count the holders in use.
 PlayerContainer *held(MainWindow *w, int *count)
@@ -163,6 +158,8 @@ private slots:
         QFETCH(int, container);
         QFETCH(bool, marketing);
         QFETCH(qint64, volumeValue);
+        if (container == YouTube && WebTrust::unavailable())
+            QSKIP(WebTrust::unavailableReason());
         MainWindow *w = window();
         const QString source = urlForm(mClip);
         list()->AddRow(row(QStringLiteral("0"), source));
@@ -281,6 +278,8 @@ private slots:
 
     void pressWithoutSelectionEndsAndStartsNothing()
     {
+        if (WebTrust::unavailable())
+            QSKIP(WebTrust::unavailableReason()); // a YouTube preview makes a web view
         MainWindow *w = window();
         list()->AddRow(row(QStringLiteral("0"), urlForm(mClip)));
         QCOMPARE(list()->ListIndex(), -1);
@@ -310,6 +309,8 @@ private slots:
 
     void endPaths()
     {
+        if (WebTrust::unavailable())
+            QSKIP(WebTrust::unavailableReason()); // a YouTube preview makes a web view
         QFETCH(QString, path);
         QFETCH(QStringList, order);
         MainWindow *w = window();
@@ -376,6 +377,8 @@ private slots:
     // Whatever the kinds, one preview at a time.
     void onePreviewAcrossKinds()
     {
+        if (WebTrust::unavailable())
+            QSKIP(WebTrust::unavailableReason()); // a YouTube preview makes a web view
         MainWindow *w = window();
         list()->AddRow(row(QStringLiteral("0"), urlForm(mClip)));
         list()->setListIndex(0);
@@ -448,6 +451,8 @@ private slots:
     void sliderLeavesOtherPreviewsAlone()
     {
         QFETCH(QString, kind);
+        if (kind == QLatin1String("2") && WebTrust::unavailable())
+            QSKIP(WebTrust::unavailableReason());
         MainWindow *w = window();
         list()->AddRow(row(kind, urlForm(mClip), QStringLiteral("80")));
         list()->setListIndex(0);
@@ -506,6 +511,8 @@ private slots:
 
     void boxOf325By182()
     {
+        if (WebTrust::unavailable())
+            QSKIP(WebTrust::unavailableReason()); // a YouTube preview makes a web view
         MainWindow *w = window();
         PreviewCanvas *box = w->PreviewBox();
         box->resize(325, 182);
@@ -564,8 +571,10 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    OwnDisplay::start(); // the test reads the screen
+    WebTrust::usePrivateHome(); // the web views of YouTube previews keep their store in HOME
+    OwnDisplay::start();        // the test reads the screen
     FileTypes::Initialize();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does, for the web views
     QApplication app(argc, argv);
     TestPreview test;
     return QTest::qExec(&test, argc, argv);
