@@ -30,8 +30,19 @@ public:
     // frame cannot be read; the target is then left as it was.
     bool convert(const QVideoFrame &frame, QImage &target);
 
+    // The planes of a frame in memory: start, bytes from one line to the
+    // next, and the bytes that may be read from the start.
+    struct Planes {
+        const uchar *data[3] = {};
+        int stride[3] = {};
+        qsizetype bytes[3] = {};
+    };
+    // Converts planes of a format converts() accepts, laid out as `format`
+    // says (its pixel format, size and range). False, touching nothing, when
+    // a plane is too small for that layout.
+    bool convert(const QVideoFrameFormat &format, const Planes &planes, QImage &target);
+
 private:
-    bool convertMapped(QVideoFrame &frame, QImage &target);
     bool fallback(const QVideoFrame &frame, QImage &target);
     uint8_t *scratch(size_t bytes);
 
