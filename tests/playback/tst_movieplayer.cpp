@@ -45,6 +45,24 @@ QString makeHdClip(const QString &dir, const QString &name, const QColor &color)
                   QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0 ? path : QString();
 }
+
+// Plays `clip` in a 320 x 180 player inside `window` and waits until the
+// middle of the screen under it shows `colour`; `shown` is what it showed.
+bool showUntil(QWidget &window, MoviePlayer &player, const QString &clip, const QColor &colour, QImage &shown)
+{
+    window.setGeometry(40, 40, 320, 180);
+    player.setGeometry(0, 0, 320, 180);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    QSignalSpy play(&player, &MoviePlayer::Play);
+    player.setMovie(QUrl::fromLocalFile(clip));
+    player.play();
+    return play.wait(20000) && QTest::qWaitFor([&] {
+               shown = onScreen(player);
+               return near(centreColour(shown), colour, 12);
+           }, 20000);
+}
 } // namespace
 
 class TestMoviePlayer : public QObject
@@ -147,21 +165,10 @@ void TestMoviePlayer::showsTheClipsColour()
     const QString clip = hd ? makeHdClip(mDir.path(), name, colour) : makeClip(mDir.path(), name, colour, 3.0);
     QVERIFY(!clip.isEmpty());
     QWidget window;
-    window.setGeometry(40, 40, 320, 180);
     MoviePlayer player(&window);
-    player.setGeometry(0, 0, 320, 180);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy play(&player, &MoviePlayer::Play);
-    player.setMovie(QUrl::fromLocalFile(clip));
-    player.play();
-    QVERIFY(play.wait(20000));
-    QColor seen;
-    QVERIFY2(QTest::qWaitFor([&] {
-                 seen = centreColour(onScreen(player));
-                 return near(seen, colour, 12);
-             }, 20000),
-             qPrintable(text(seen)));
+    QImage shown;
+    const bool showed = showUntil(window, player, clip, colour, shown);
+    QVERIFY2(showed, qPrintable(text(centreColour(shown))));
 }
 
 void TestMoviePlayer::stretchToFit_data()
@@ -180,21 +187,10 @@ void TestMoviePlayer::stretchToFit()
     const QString clip = makeClip(mDir.path(), QStringLiteral("four-three.mp4"), green, 3.0, 160, 120);
     QVERIFY(!clip.isEmpty());
     QWidget window;
-    window.setGeometry(40, 40, 320, 180);
     MoviePlayer player(&window);
-    player.setGeometry(0, 0, 320, 180);
     player.setOption(QStringLiteral("stretchToFit"), stretch);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy play(&player, &MoviePlayer::Play);
-    player.setMovie(QUrl::fromLocalFile(clip));
-    player.play();
-    QVERIFY(play.wait(20000));
     QImage shown;
-    QVERIFY(QTest::qWaitFor([&] {
-        shown = onScreen(player);
-        return near(centreColour(shown), green, 12);
-    }, 20000));
+    QVERIFY(showUntil(window, player, clip, green, shown));
     const QColor edge = stretch ? green : QColor(Qt::black);
     for (QPoint p : {QPoint(8, 20), QPoint(8, 160), QPoint(311, 20), QPoint(311, 160)})
         QVERIFY2(near(shown.pixelColor(p), edge, 12), qPrintable(text(shown.pixelColor(p))));
