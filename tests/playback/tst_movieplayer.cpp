@@ -191,6 +191,10 @@ void TestMoviePlayer::stretchToFit()
     player.setOption(QStringLiteral("stretchToFit"), stretch);
     QImage shown;
     QVERIFY(showUntil(window, player, clip, green, shown));
+    QDir().mkpath(QStringLiteral(KTV_BINARY_DIR "/shots"));
+    shown.save(QStringLiteral(KTV_BINARY_DIR "/shots/movieplayer_%1_%2.png")
+                   .arg(MoviePlayer::videoPath() == VideoPath::Sink ? QStringLiteral("sink") : QStringLiteral("widget"),
+                        stretch ? QStringLiteral("stretched") : QStringLiteral("kept")));
     const QColor edge = stretch ? green : QColor(Qt::black);
     for (QPoint p : {QPoint(8, 20), QPoint(8, 160), QPoint(311, 20), QPoint(311, 160)})
         QVERIFY2(near(shown.pixelColor(p), edge, 12), qPrintable(text(shown.pixelColor(p))));
