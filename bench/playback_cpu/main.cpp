@@ -49,10 +49,17 @@ public:
 int playOne(int argc, char *argv[], const QString &clip)
 {
     QApplication app(argc, argv);
-    MoviePlayer player;
+    // A full-screen window holds the player, as the backdrop's container does.
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    window.setPalette(palette);
+    window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    MoviePlayer player(&window);
     player.setOption(QStringLiteral("stretchToFit"), true);
-    player.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    player.showFullScreen();
+    player.setGeometry(window.rect());
+    window.showFullScreen();
     PaintCounter counter;
     if (auto *view = player.findChild<VideoFrameView *>())
         view->installEventFilter(&counter);
