@@ -326,7 +326,8 @@ int bench(const QStringList &args, const QString &self)
         gstEnv.insert(QStringLiteral("GST_DEBUG_NO_COLOR"), QStringLiteral("1"));
         std::printf("%s H.264 + AAC at 30 frames/s on a %s screen, window %.0f s from 1 s after each start:\n", qPrintable(size),
                     qPrintable(size), window);
-        std::vector<double> ours, theirs, oursFps, theirsFps, oursRss, theirsRss;
+        std::vector<double> ours, theirs, oursFps, theirsFps, oursRss, theirsRss, oursPerFrame, theirsPerFrame;
+        auto perFrame = [](const Run &r) { return r.fps > 0 ? 1000.0 * r.cpuPerSecond / r.fps : 0.0; };
         for (int round = 1; round <= rounds; ++round) {
             // Alternated: every other round the plain player goes first.
             for (int turn = 0; turn < 2; ++turn) {
@@ -337,12 +338,14 @@ int bench(const QStringList &args, const QString &self)
                                           x.pid(), soundPid, lead, window, true);
                     print("gst-play-1.0", round, r);
                     if (r.ok)
-                        theirs.push_back(r.cpuPerSecond), theirsFps.push_back(r.fps), theirsRss.push_back(r.peakMiB);
+                        theirs.push_back(r.cpuPerSecond), theirsFps.push_back(r.fps), theirsRss.push_back(r.peakMiB),
+                            theirsPerFrame.push_back(perFrame(r));
                 } else {
                     const Run r = measure(self, {QStringLiteral("--play"), clip}, env, x.pid(), soundPid, lead, window, false);
                     print("MoviePlayer", round, r);
                     if (r.ok)
-                        ours.push_back(r.cpuPerSecond), oursFps.push_back(r.fps), oursRss.push_back(r.peakMiB);
+                        ours.push_back(r.cpuPerSecond), oursFps.push_back(r.fps), oursRss.push_back(r.peakMiB),
+                            oursPerFrame.push_back(perFrame(r));
                 }
             }
         }
@@ -350,10 +353,14 @@ int bench(const QStringList &args, const QString &self)
         std::printf("  medians: MoviePlayer %.3f CPU-s/s at %.1f frames/s, peak RSS %.0f MiB; gst-play-1.0 %.3f CPU-s/s at %.1f "
                     "frames/s, peak RSS %.0f MiB\n",
                     o, median(oursFps), median(oursRss), t, median(theirsFps), median(theirsRss));
-        if (t > 0)
+        if (t > 0) {
             std::printf("  ratio MoviePlayer / gst-play-1.0: %.2f\n", o / t);
-        else
+            // A player that drops frames is cheaper per second; per frame shown it is not.
+            const double of = median(oursPerFrame), tf = median(theirsPerFrame);
+            std::printf("  CPU-ms per frame shown: MoviePlayer %.1f, gst-play-1.0 %.1f, ratio %.2f\n", of, tf, tf > 0 ? of / tf : 0.0);
+        } else {
             std::printf("  gst-play-1.0 did not run (packages gstreamer1.0-plugins-base-apps and gstreamer1.0-x)\n");
+        }
         std::fflush(stdout);
     }
     std::printf("load average at the end %s\n", qPrintable(loadAverage()));
