@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program and the tests need.
+# Installs every Debian package the build, the program, the tests and the
+# benchmarks need.
 # Idempotent: packages already present are left as they are.
 set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ openssl
   qt6-base-dev qt6-webengine-dev
-  qt6-multimedia-dev qtkeychain-qt6-dev
+  qt6-multimedia-dev qtkeychain-qt6-dev libyuv-dev
   xvfb xauth imagemagick librsvg2-bin libgl1-mesa-dri
   ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  gstreamer1.0-plugins-base-apps gstreamer1.0-x
   pulseaudio dbus dbus-x11 gnome-keyring libsecret-1-0 libnss3-tools
   g++-mingw-w64-x86-64-win32 fonts-dejavu-core
 )

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QAudioOutput>
 #include <QMediaPlayer>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QVideoFrame>
@@ -11,6 +14,7 @@
 #include <QWindow>
 
 #include "SystemLog.h"
+#include "VideoFrameView.h"
 
 namespace {
 int gNoFrameMs = 1500;
@@ -88,6 +92,52 @@ int MoviePlayer::keptCount()
     return n;
 }
 
+namespace {
+// The name of the OpenGL renderer a context gets here; empty when none can be made.
+QString openGlRenderer()
+{
+    QOpenGLContext context;
+    if (!context.create())
+        return {};
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface))
+        return {};
+    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    QString renderer = name ? QString::fromLatin1(name) : QString();
+    context.doneCurrent();
+    return renderer;
+}
+} // namespace
+
+MoviePlayer::VideoPath MoviePlayer::chooseVideoPath(const QString &forced, const QString &renderer)
+{
+    if (forced == QLatin1String("widget"))
+        return VideoPath::Widget;
+    if (forced == QLatin1String("sink") || renderer.trimmed().isEmpty())
+        return VideoPath::Sink;
+    // Renderers that draw on the CPU ("GDI Generic" is the one Windows' own
+    // OpenGL reports without a driver).
+    static const char *const software[] = {"llvmpipe", "softpipe", "swiftshader", "microsoft basic render", "gdi generic"};
+    for (const char *name : software) {
+        if (renderer.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return VideoPath::Sink;
+    }
+    return VideoPath::Widget;
+}
+
+MoviePlayer::VideoPath MoviePlayer::videoPath()
+{
+    static const VideoPath path = [] {
+        const QString forced = qEnvironmentVariable("KESTROVATV_VIDEO_PATH").trimmed().toLower();
+        if (forced == QLatin1String("widget") || forced == QLatin1String("sink"))
+            return chooseVideoPath(forced, QString());
+        return chooseVideoPath(QString(), openGlRenderer());
+    }();
+    return path;
+}
+
 void MoviePlayer::setStallTimingsForTests(int noFrameMs, int frozenMs, int watchPeriodMs)
 {
     gNoFrameMs = noFrameMs;
@@ -102,19 +152,30 @@ MoviePlayer::MoviePlayer(QWidget *parent) : QWidget(parent)
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
-    mVideo = new QVideoWidget(this);
-    mVideo->setGeometry(rect());
-    mVideo->setAspectRatioMode(Qt::KeepAspectRatio);
-    mVideo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (videoPath() == VideoPath::Widget) {
+        mVideo = new QVideoWidget(this);
+        mVideo->setAspectRatioMode(Qt::KeepAspectRatio);
+        mPicture = mVideo;
+        mSink = mVideo->videoSink();
+    } else {
+        mView = new VideoFrameView(this);
+        mPicture = mView;
+        mSink = mView->videoSink();
+    }
+    mPicture->setGeometry(rect());
+    mPicture->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     mAudio = new QAudioOutput(this);
     mPlayer = new QMediaPlayer(this);
     mPlayer->setAudioOutput(mAudio);
-    mPlayer->setVideoOutput(mVideo);
+    if (mVideo)
+        mPlayer->setVideoOutput(mVideo);
+    else
+        mPlayer->setVideoSink(mSink);
     mPlayer->setLoops(1);
     setVolume(mVolume);
 
-    connect(mVideo->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+    connect(mSink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
         if (frame.isValid())
             onFrame();
     });
@@ -135,7 +196,7 @@ MoviePlayer::~MoviePlayer()
     // Nothing is reported from a player that is going away.
     mWatch.stop();
     disconnect(mPlayer, nullptr, this, nullptr);
-    disconnect(mVideo->videoSink(), nullptr, this, nullptr);
+    disconnect(mSink, nullptr, this, nullptr);
     mPlayer->stop();
     // The pipeline goes first, while the outputs it renders to still exist.
     delete mPlayer;
@@ -173,6 +234,8 @@ void MoviePlayer::setMovie(const QUrl &url)
         stop();
     mUrl = url;
     mPlayer->setSource(url);
+    if (mView)
+        mView->clear(); // nothing of the movie before
 }
 
 void MoviePlayer::setVolume(int volume)
@@ -207,14 +270,17 @@ bool MoviePlayer::setOption(const QString &name, bool value)
 {
     if (name == QLatin1String("stretchToFit")) {
         mStretch = value;
-        mVideo->setAspectRatioMode(value ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
+        if (mVideo)
+            mVideo->setAspectRatioMode(value ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
+        else
+            mView->setStretch(value);
         return true;
     }
     if (name == QLatin1String("enableContextMenu")) {
         mContextMenu = value;
         Qt::ContextMenuPolicy policy = value ? Qt::DefaultContextMenu : Qt::NoContextMenu;
         setContextMenuPolicy(policy);
-        mVideo->setContextMenuPolicy(policy);
+        mPicture->setContextMenuPolicy(policy);
         return true;
     }
     return false;
@@ -232,7 +298,7 @@ bool MoviePlayer::option(const QString &name) const
 void MoviePlayer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    mVideo->setGeometry(rect());
+    mPicture->setGeometry(rect());
 }
 
 void MoviePlayer::onFrame()

@@ -8,8 +8,10 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class QVideoSink;
 class QVideoWidget;
 class QWindow;
+class VideoFrameView;
 
 // A movie player control: plays one movie from a URL in the widget's area.
 // Events: Open once the control exists, Play when the movie really plays (a
@@ -26,6 +28,14 @@ class QWindow;
 // never from play(): a file on a slow network share may take seconds to open
 // and is not cut while it does. A source that never loads is left to its
 // container's rules.
+//
+// The picture takes one of two paths, chosen once for the process: with
+// hardware OpenGL the video widget of the framework draws it; on a software
+// renderer (llvmpipe, softpipe, SwiftShader, Microsoft's basic render driver)
+// or where no OpenGL context can be made, that costs several times the CPU of
+// decoding, and a plain widget paints frames converted to RGB (VideoFrameView)
+// instead. KESTROVATV_VIDEO_PATH=widget|sink forces one. Events, volume,
+// options and the stall guard are the same on both.
 class MoviePlayer : public QWidget
 {
     Q_OBJECT
@@ -39,15 +49,23 @@ public:
     // child of `parent`, with its Open event to follow, as a new one would;
     // giveBack() stops a player, cuts it from its owner and keeps it.
     //
-    // The picture is drawn on a native window inside the window that shows
-    // the player, and closing that window (Escape closes the backdrop) takes
-    // it down; the video output then draws nothing on the one the next
-    // window makes (it keeps what it built for the old one while the size
-    // stays the same). A player whose window was closed while it was in it
-    // is therefore not kept: the next container gets a new one.
+    // On the widget path the picture is drawn on a native window inside the
+    // window that shows the player, and closing that window (Escape closes
+    // the backdrop) takes it down; the video output then draws nothing on
+    // the one the next window makes (it keeps what it built for the old one
+    // while the size stays the same). A player whose window was closed while
+    // it was in it is therefore not kept, on either path: the next container
+    // gets a new one.
     static MoviePlayer *take(QWidget *parent);
     static void giveBack(MoviePlayer *player);
     static int keptCount();
+
+    enum class VideoPath { Widget, Sink };
+    // The path of every player of this process, chosen at the first call.
+    static VideoPath videoPath();
+    // The choice itself: `forced` is KESTROVATV_VIDEO_PATH, `renderer` the
+    // OpenGL renderer's name (empty when no context could be made).
+    static VideoPath chooseVideoPath(const QString &forced, const QString &renderer);
 
     void setMovie(const QUrl &url);
     QUrl movie() const { return mUrl; }
@@ -101,7 +119,10 @@ private:
 
     QMediaPlayer *mPlayer = nullptr;
     QAudioOutput *mAudio = nullptr;
-    QVideoWidget *mVideo = nullptr;
+    QVideoWidget *mVideo = nullptr;   // the widget path
+    VideoFrameView *mView = nullptr;  // the sink path
+    QWidget *mPicture = nullptr;      // whichever of the two shows the picture
+    QVideoSink *mSink = nullptr;      // the frames, on either path
     QPointer<QWindow> mShownIn; // the top-level window the picture is drawn in
     bool mVideoLost = false;    // that window was closed while it showed the player
     QUrl mUrl;

@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QMediaPlayer>
+#include <QDir>
+#include <QProcess>
+#include <QVideoWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,8 +15,55 @@
 #include "OwnDisplay.h"
 #include "platform/MoviePlayer.h"
 #include "platform/SystemLog.h"
+#include "platform/VideoFrameView.h"
 
 using namespace PlaybackFixture;
+using VideoPath = MoviePlayer::VideoPath;
+Q_DECLARE_METATYPE(MoviePlayer::VideoPath)
+
+namespace {
+// What the screen shows of a widget.
+QImage onScreen(const QWidget &widget)
+{
+    const QPoint at = widget.mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), widget.width(), widget.height()).toImage();
+}
+
+QString text(const QColor &c) { return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue()); }
+
+// An HD clip without sound whose colour is encoded and marked BT.709.
+QString makeHdClip(const QString &dir, const QString &name, const QColor &color)
+{
+    const QString path = QDir(dir).filePath(name);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  QStringLiteral("-i"), QStringLiteral("color=c=0x%1:s=1280x720:r=25:d=3").arg(color.name().mid(1)),
+                  QStringLiteral("-vf"), QStringLiteral("scale=out_color_matrix=bt709:out_range=tv"), QStringLiteral("-colorspace"),
+                  QStringLiteral("bt709"), QStringLiteral("-color_primaries"), QStringLiteral("bt709"), QStringLiteral("-color_trc"),
+                  QStringLiteral("bt709"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                  QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0 ? path : QString();
+}
+
+// Plays `clip` in a 320 x 180 player inside `window` and waits until the
+// middle of the screen under it shows `colour`; `shown` is what it showed.
+bool showUntil(QWidget &window, MoviePlayer &player, const QString &clip, const QColor &colour, QImage &shown)
+{
+    window.setGeometry(40, 40, 320, 180);
+    player.setGeometry(0, 0, 320, 180);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    QSignalSpy play(&player, &MoviePlayer::Play);
+    player.setMovie(QUrl::fromLocalFile(clip));
+    player.play();
+    return play.wait(20000) && QTest::qWaitFor([&] {
+               shown = onScreen(player);
+               return near(centreColour(shown), colour, 12);
+           }, 20000);
+}
+} // namespace
 
 class TestMoviePlayer : public QObject
 {
@@ -21,6 +71,13 @@ class TestMoviePlayer : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void videoPathChoice_data();
+    void videoPathChoice();
+    void pictureTakesTheForcedPath();
+    void showsTheClipsColour_data();
+    void showsTheClipsColour();
+    void stretchToFit_data();
+    void stretchToFit();
     void volumeIsClamped_data();
     void volumeIsClamped();
     void optionsOnOpen();
@@ -51,6 +108,99 @@ void TestMoviePlayer::cleanup()
 {
     MoviePlayer::setStallTimingsForTests(1500, 5000, 250);
     SystemLog::setSinkForTests(nullptr);
+}
+
+void TestMoviePlayer::videoPathChoice_data()
+{
+    QTest::addColumn<QString>("forced");
+    QTest::addColumn<QString>("renderer");
+    QTest::addColumn<VideoPath>("path");
+    QTest::newRow("llvmpipe") << QString() << QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)") << VideoPath::Sink;
+    QTest::newRow("softpipe") << QString() << QStringLiteral("softpipe") << VideoPath::Sink;
+    QTest::newRow("SwiftShader") << QString() << QStringLiteral("Google SwiftShader") << VideoPath::Sink;
+    QTest::newRow("basic render driver") << QString() << QStringLiteral("Microsoft Basic Render Driver") << VideoPath::Sink;
+    QTest::newRow("no context") << QString() << QString() << VideoPath::Sink;
+    QTest::newRow("Intel") << QString() << QStringLiteral("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << VideoPath::Widget;
+    QTest::newRow("NVIDIA") << QString() << QStringLiteral("NVIDIA GeForce GTX 1050/PCIe/SSE2") << VideoPath::Widget;
+    QTest::newRow("widget forced") << QStringLiteral("widget") << QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)") << VideoPath::Widget;
+    QTest::newRow("sink forced") << QStringLiteral("sink") << QStringLiteral("AMD Radeon RX 580") << VideoPath::Sink;
+}
+
+void TestMoviePlayer::videoPathChoice()
+{
+    QFETCH(QString, forced);
+    QFETCH(QString, renderer);
+    QFETCH(VideoPath, path);
+    QCOMPARE(MoviePlayer::chooseVideoPath(forced, renderer), path);
+}
+
+void TestMoviePlayer::pictureTakesTheForcedPath()
+{
+    // The suite runs once with each path forced; without, this display's
+    // software renderer takes the sink path.
+    const QString forced = qEnvironmentVariable("KESTROVATV_VIDEO_PATH");
+    const VideoPath expected = forced == QLatin1String("widget") ? VideoPath::Widget : VideoPath::Sink;
+    QCOMPARE(MoviePlayer::videoPath(), expected);
+    MoviePlayer player;
+    QCOMPARE(player.findChild<QVideoWidget *>() != nullptr, expected == VideoPath::Widget);
+    QCOMPARE(player.findChild<VideoFrameView *>() != nullptr, expected == VideoPath::Sink);
+}
+
+void TestMoviePlayer::showsTheClipsColour_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("hd");
+    QTest::newRow("red") << QColor(200, 40, 40) << false;
+    QTest::newRow("green") << QColor(40, 200, 40) << false;
+    QTest::newRow("blue") << QColor(40, 40, 200) << false;
+    // BT.709 colours; read as BT.601 this green is about 28 off.
+    QTest::newRow("HD green") << QColor(40, 200, 40) << true;
+}
+
+void TestMoviePlayer::showsTheClipsColour()
+{
+    QFETCH(QColor, colour);
+    QFETCH(bool, hd);
+    const QString name = QStringLiteral("colour-%1%2.mp4").arg(colour.name().mid(1), hd ? QStringLiteral("-hd") : QString());
+    const QString clip = hd ? makeHdClip(mDir.path(), name, colour) : makeClip(mDir.path(), name, colour, 3.0);
+    QVERIFY(!clip.isEmpty());
+    QWidget window;
+    MoviePlayer player(&window);
+    QImage shown;
+    const bool showed = showUntil(window, player, clip, colour, shown);
+    QVERIFY2(showed, qPrintable(text(centreColour(shown))));
+}
+
+void TestMoviePlayer::stretchToFit_data()
+{
+    QTest::addColumn<bool>("stretch");
+    QTest::newRow("kept aspect") << false;
+    QTest::newRow("stretched") << true;
+}
+
+void TestMoviePlayer::stretchToFit()
+{
+    QFETCH(bool, stretch);
+    // A 4:3 picture in a 16:9 player: 240 x 180 in the middle of 320 x 180,
+    // or all of it when stretched.
+    const QColor green(40, 200, 40);
+    const QString clip = makeClip(mDir.path(), QStringLiteral("four-three.mp4"), green, 3.0, 160, 120);
+    QVERIFY(!clip.isEmpty());
+    QWidget window;
+    MoviePlayer player(&window);
+    player.setOption(QStringLiteral("stretchToFit"), stretch);
+    QImage shown;
+    QVERIFY(showUntil(window, player, clip, green, shown));
+    QDir().mkpath(QStringLiteral(KTV_BINARY_DIR "/shots"));
+    shown.save(QStringLiteral(KTV_BINARY_DIR "/shots/movieplayer_%1_%2.png")
+                   .arg(MoviePlayer::videoPath() == VideoPath::Sink ? QStringLiteral("sink") : QStringLiteral("widget"),
+                        stretch ? QStringLiteral("stretched") : QStringLiteral("kept")));
+    const QColor edge = stretch ? green : QColor(Qt::black);
+    for (QPoint p : {QPoint(8, 20), QPoint(8, 160), QPoint(311, 20), QPoint(311, 160)})
+        QVERIFY2(near(shown.pixelColor(p), edge, 12), qPrintable(text(shown.pixelColor(p))));
+    // Inside the kept picture, near its sides.
+    for (QPoint p : {QPoint(48, 90), QPoint(271, 90)})
+        QVERIFY2(near(shown.pixelColor(p), green, 12), qPrintable(text(shown.pixelColor(p))));
 }
 
 void TestMoviePlayer::volumeIsClamped_data()
