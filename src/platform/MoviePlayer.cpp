@@ -59,6 +59,15 @@ MoviePlayer *MoviePlayer::take(QWidget *parent)
     return new MoviePlayer(parent);
 }
 
+void MoviePlayer::park(MoviePlayer *player)
+{
+    if (!player)
+        return;
+    player->hide();
+    if (QWidget *home = shelf())
+        player->setParent(home);
+}
+
 void MoviePlayer::giveBack(MoviePlayer *player)
 {
     if (!player)

@@ -58,6 +58,12 @@ public:
     // gets a new one.
     static MoviePlayer *take(QWidget *parent);
     static void giveBack(MoviePlayer *player);
+    // Takes a stopped player out of the window it was shown in, before its
+    // owner is deleted: a window that changes its native surface meanwhile
+    // (a web view added to it makes it an OpenGL window) takes the video
+    // output's window down, and Qt's window container would then trip over it
+    // in the next layout pass. It still counts as shown in that window.
+    static void park(MoviePlayer *player);
     static int keptCount();
 
     enum class VideoPath { Widget, Sink };

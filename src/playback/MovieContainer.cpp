@@ -56,7 +56,7 @@ void MovieContainer::Event_Closing()
     disconnect(mPlayer, nullptr, this, nullptr);
     mPlayer->stop();
     mPlayer->setMovie(QUrl());
-    mPlayer->hide();
+    MoviePlayer::park(mPlayer);
 }
 
 void MovieContainer::resizeEvent(QResizeEvent *event)

@@ -121,6 +121,18 @@ class TestE2ESignIn : public QObject
         QVERIFY(!windowLines(run).contains(QStringLiteral("window\t") + kSignIn));
     }
 
+    // What the sign-in sent: the main window's version check, made once it
+    // opens, is no part of it.
+    QList<StandinRequest> accountRequests()
+    {
+        QList<StandinRequest> log;
+        for (const StandinRequest &r : mService.requests()) {
+            if (r.path != QLatin1String("/api/ztvversion"))
+                log << r;
+        }
+        return log;
+    }
+
 private slots:
     void initTestCase() { QVERIFY2(mService.start(), qPrintable(mService.lastError())); }
 
@@ -233,7 +245,7 @@ private slots:
         run.start();
         QVERIFY(run.waitForLine(QStringLiteral("window"), kSignedIn));
         QCOMPARE(windowLines(run), (QStringList{QStringLiteral("window\t") + kConnecting, QStringLiteral("window\t") + kSignedIn}));
-        QList<StandinRequest> log = mService.requests();
+        QList<StandinRequest> log = accountRequests();
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].path, QStringLiteral("/api/user-zekutv"));
         QCOMPARE(log[0].header("Authorization"), "Bearer " + tokens.first.toUtf8());
@@ -254,7 +266,7 @@ private slots:
         ProgramRun run(environment(root));
         run.start();
         QVERIFY(run.waitForLine(QStringLiteral("window"), kSignedIn));
-        QList<StandinRequest> log = mService.requests();
+        QList<StandinRequest> log = accountRequests();
         QCOMPARE(log.size(), 3);
         QCOMPARE(log[1].path, QStringLiteral("/oauth/token"));
         QVERIFY(log[1].body.startsWith("grant_type=refresh_token&client_id=2&client_secret="));
