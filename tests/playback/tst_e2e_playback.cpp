@@ -21,6 +21,7 @@
 #include "StandinService.h"
 #include "StoredTokens.h"
 #include "SystemTrust.h"
+#include "WebTrust.h"
 #include "XKeys.h"
 
 using namespace PlaybackFixture;
@@ -142,6 +143,12 @@ private slots:
             << QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3")}
             << QStringList{QStringLiteral("mixed-red.mp4"), QStringLiteral("healthy-gums-green"), QStringLiteral("spring-smiles-blue")}
             << QStringList{QStringLiteral("#dc0000"), QStringLiteral("#00ff00"), QStringLiteral("#0000ff")};
+        // The YouTube page plays its yellow clip for 4 s, then its title ends it.
+        QTest::newRow("own file, education, YouTube, greeting")
+            << QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}
+            << QStringList{QStringLiteral("mixed-red.mp4"), QStringLiteral("healthy-gums-green"), QStringLiteral("tube-yellow-end4"),
+                           QStringLiteral("spring-smiles-blue")}
+            << QStringList{QStringLiteral("#dc0000"), QStringLiteral("#00ff00"), QStringLiteral("#ffff00"), QStringLiteral("#0000ff")};
     }
 
     void mixedKindsPlayInOrderSkipAndStop()
@@ -164,7 +171,14 @@ private slots:
             rows << row(kinds.at(i), source).join(QLatin1Char('\t'));
         }
         QTemporaryDir root;
-        ProgramRun run(environment(root.path(), rows.join(QLatin1Char('\n')), true));
+        QProcessEnvironment env = environment(root.path(), rows.join(QLatin1Char('\n')), true);
+        if (kinds.contains(QStringLiteral("2"))) {
+            // The page player's web view trusts the stand-in through the
+            // program's HOME.
+            QString problem;
+            QVERIFY2(WebTrust::trustCa(mService.caFile(), &problem, env.value(QStringLiteral("HOME"))), qPrintable(problem));
+        }
+        ProgramRun run(env);
         run.start();
         QVERIFY(run.waitForLine(QStringLiteral("window"), QString::fromLatin1(kMainTitle)));
 
@@ -181,8 +195,15 @@ private slots:
         shot.save(QStringLiteral(KTV_BINARY_DIR "/shots/e2e_mixed_last_row.png"));
 
         // Right arrow: from the last row round to the first, then on to the
-        // second, each a short tap more than a second after the last skip.
-        for (int next : {0, 1}) {
+        // second (and on past a YouTube row), each a short tap more than a
+        // second after the last skip.
+        QList<int> skips{0, 1};
+        const int youTubeRow = int(kinds.indexOf(QStringLiteral("2")));
+        if (youTubeRow >= 0) {
+            for (int next = 2; next <= youTubeRow + 1 && next < kinds.size(); ++next)
+                skips << next;
+        }
+        for (int next : skips) {
             QTest::qWait(1500);
             QVERIFY(XKeys::press(XKeys::Right));
             QVERIFY(XKeys::release(XKeys::Right));
@@ -195,7 +216,7 @@ private slots:
         QVERIFY(XKeys::release(XKeys::Escape));
         QVERIFY2(QTest::qWaitFor([&] {
             const QColor c = screenCentre(&shot);
-            return showsMainWindow() && !near(c, shades.at(1));
+            return showsMainWindow() && !near(c, shades.at(skips.last()));
         }, 20000), qPrintable(screenCentre().name()));
         QCOMPARE(run.process().state(), QProcess::Running);
         // Each service video was streamed with a storage token of its own.

@@ -14,9 +14,9 @@ void WebTrust::usePrivateHome()
     qputenv("HOME", QFile::encodeName(home->path()));
 }
 
-bool WebTrust::trustCa(const QString &caFile, QString *error)
+bool WebTrust::trustCa(const QString &caFile, QString *error, const QString &home)
 {
-    const QString nss = QDir::homePath() + QStringLiteral("/.pki/nssdb");
+    const QString nss = (home.isEmpty() ? QDir::homePath() : home) + QStringLiteral("/.pki/nssdb");
     if (!QDir().mkpath(nss)) {
         *error = QStringLiteral("cannot create ") + nss;
         return false;

@@ -9,9 +9,10 @@ namespace WebTrust {
 // Points HOME at a new temporary folder (removed at exit). Call first in
 // main(), before the application object exists.
 void usePrivateHome();
-// Creates the NSS database in HOME and trusts the CA in it for servers.
-// False, with the tool's output in *error, when that fails.
-bool trustCa(const QString &caFile, QString *error);
+// Creates the NSS database in HOME (or in `home`, the HOME of a program the
+// test starts) and trusts the CA in it for servers. False, with the tool's
+// output in *error, when that fails.
+bool trustCa(const QString &caFile, QString *error, const QString &home = QString());
 // The sanitizer build: QtWebEngineCore 6.4 frees a page's parts with a
 // mismatched size, which AddressSanitizer stops at, so web views are left out.
 constexpr bool unavailable()
