@@ -27,13 +27,7 @@ const QString kApp = QStringLiteral("KestrovaTV");
 // A bound for a loaded machine, not an expectation.
 constexpr int kBound = 20000;
 
-void writePrefs(const QString &root, const QJsonObject &prefs)
-{
-    QDir().mkpath(QFileInfo(programPrefsFile(root)).path());
-    QFile f(programPrefsFile(root));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(prefs).toJson());
-}
+void writePrefs(const QString &root, const QJsonObject &prefs) { QVERIFY(writeProgramPrefs(root, prefs)); }
 
 // The session keychain, as the program sees it.
 QString secret(const char *key)

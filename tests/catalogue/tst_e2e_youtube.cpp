@@ -72,11 +72,7 @@ private slots:
                                 {QStringLiteral("winTop"), 80},
                                 {QStringLiteral("winWidth"), 1200},
                                 {QStringLiteral("winHeight"), 600}};
-        QDir().mkpath(QFileInfo(programPrefsFile(root.path())).path());
-        QFile file(programPrefsFile(root.path()));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(prefs).toJson());
-        file.close();
+        QVERIFY(writeProgramPrefs(root.path(), prefs));
 
         ProgramRun run(env);
         run.start();

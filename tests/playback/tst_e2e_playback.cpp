@@ -99,10 +99,7 @@ class TestE2EPlayback : public QObject
                                 {QStringLiteral("refresh_token"), tokens.second},
                                 {QStringLiteral("autoplay"), autoplay},
                                 {QStringLiteral("playlist"), playlist}};
-        QDir().mkpath(QFileInfo(programPrefsFile(root)).path());
-        QFile f(programPrefsFile(root));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(QJsonDocument(prefs).toJson());
+        writeProgramPrefs(root, prefs);
         return env;
     }
 

@@ -85,7 +85,7 @@ class TestE2EPlaylist : public QObject
                           {QStringLiteral("playlist"), QString::fromUtf8(playlist)}};
         for (auto it = more.begin(); it != more.end(); ++it)
             prefs.insert(it.key(), it.value());
-        writeFile(programPrefsFile(root), QJsonDocument(prefs).toJson());
+        writeProgramPrefs(root, prefs);
         run.start();
         return run.waitForLine(QStringLiteral("window"), QStringLiteral("KestrovaTV for Dr. Smile"));
     }

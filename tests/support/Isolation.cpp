@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -73,4 +74,12 @@ QJsonObject readProgramPrefs(const QString &root)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+bool writeProgramPrefs(const QString &root, const QJsonObject &prefs)
+{
+    const QString path = programPrefsFile(root);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(prefs).toJson()) >= 0 && f.flush();
 }

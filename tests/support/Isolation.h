@@ -21,3 +21,6 @@ QProcessEnvironment programEnvironment(const QString &root);
 // its JSON object (empty when the file is missing or unreadable).
 QString programPrefsFile(const QString &root);
 QJsonObject readProgramPrefs(const QString &root);
+// Writes that file whole, as a program that ran before would have left it;
+// false when it cannot be written.
+bool writeProgramPrefs(const QString &root, const QJsonObject &prefs);
