@@ -101,16 +101,16 @@ void BackdropWindow::NextSegmentTimer_Action()
 
     const int row = int(CurrentSegment);
     // 2. Kind, compared for exact equality.
-    const double kind = Val(list->Cell(row, 0));
-    if (kind != 0.0 && kind != 1.0 && kind != 2.0 && kind != 3.0)
+    const std::optional<SegmentKind> kind = kindOf(list->Cell(row, SegmentColumn::Kind));
+    if (!kind)
         return; // no container: black, waiting on this row for a skip or Escape
-    const QString source = list->Cell(row, 1);
-    const qint64 volume = ValInt(list->Cell(row, 4));
+    const QString source = list->Cell(row, SegmentColumn::Source);
+    const qint64 volume = ValInt(list->Cell(row, SegmentColumn::Volume));
     const QSize screen0 = screen0Size();
 
     // 3. The container of the kind, filled and started in the order its
     // contract gives; embedded wholly outside the visible area, up and left.
-    if (kind == 0.0) {
+    if (*kind == SegmentKind::OwnFile) {
         auto *container = hold(FilePlayer, new FileContainer);
         container->MovieStatus = 0;
         container->EmbedWithin(this, -screen0.width(), -screen0.height(), -1, -1);
@@ -118,12 +118,12 @@ void BackdropWindow::NextSegmentTimer_Action()
         container->FilePath = source;
         container->Volume = volume;
         container->StatusCheckTimer()->setMode(ModeTimer::Multiple);
-    } else if (kind == 1.0 || kind == 3.0) {
+    } else if (*kind == SegmentKind::Education || *kind == SegmentKind::Service) {
         auto *container = hold(ZEKUPlayer, new ZEKUContainer);
         container->MovieStatus = 0;
-        if (kind == 3.0)
+        if (*kind == SegmentKind::Service)
             container->Marketing = true;
-        if (kind == 1.0) {
+        if (*kind == SegmentKind::Education) {
             sizeTo(container, screen0);
             container->VideoID = source;
             container->Volume = volume;

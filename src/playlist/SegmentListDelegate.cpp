@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "SegmentList.h"
-#include "SegmentListModel.h"
+#include "playback/SegmentSource.h"
 #include "base/Images.h"
 
 namespace {
@@ -26,13 +26,14 @@ void SegmentListDelegate::paintStripes(QPainter *painter, const QRect &rect, int
 
 QPixmap SegmentListDelegate::kindIcon(const QString &kind)
 {
-    if (kind == QLatin1String("2"))
+    // The text itself is compared, not its value: "1.0" shows no icon.
+    if (kind == kindText(SegmentKind::YouTube))
         return Images::listYouTubeSmall();
-    if (kind == QLatin1String("1"))
+    if (kind == kindText(SegmentKind::Education))
         return Images::listEduSmall();
-    if (kind == QLatin1String("0"))
+    if (kind == kindText(SegmentKind::OwnFile))
         return Images::listFileSmall();
-    if (kind == QLatin1String("3"))
+    if (kind == kindText(SegmentKind::Service))
         return Images::listMarketingSmall();
     return QPixmap();
 }
@@ -42,14 +43,14 @@ void SegmentListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const int row = index.row();
     const int column = index.column();
     // Background first; the list's own selection highlight and text follow.
-    paintStripes(painter, option.rect, row, column == SegmentListModel::IconColumn ? option.rect.left() : -1);
+    paintStripes(painter, option.rect, row, column == SegmentColumn::Display ? option.rect.left() : -1);
     QStyledItemDelegate::paint(painter, option, index);
 
-    if (column != SegmentListModel::IconColumn || row >= mList->ListCount())
+    if (column != SegmentColumn::Display || row >= mList->ListCount())
         return;
     painter->save();
     painter->setClipRect(option.rect);
-    const QPixmap icon = kindIcon(mList->Cell(row, SegmentListModel::KindColumn));
+    const QPixmap icon = kindIcon(mList->Cell(row, SegmentColumn::Kind));
     if (!icon.isNull())
         painter->drawPixmap(option.rect.topLeft() + QPoint(kIconLeft, 0), icon);
     QFont font = option.font;
