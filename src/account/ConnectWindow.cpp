@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "account/LoginWindow.h"
-#include "account/ProgressWheel.h"
+#include "base/ProgressWheel.h"
 #include "account/UserAuthenticator.h"
 #include "account/WindowOpening.h"
 #include "base/ProgramState.h"
@@ -28,6 +28,16 @@ ConnectWindow::ConnectWindow(QWidget *parent) : QWidget(parent)
     connect(mLoginTimer, &ModeTimer::action, this, [this] { UserAuthenticator::LoginUser(this); });
     mValidateTimer = new ModeTimer(this, 1, ModeTimer::Off);
     connect(mValidateTimer, &ModeTimer::action, this, [this] { UserAuthenticator::ValidateUser(this); });
+    // The answers to this window's requests set its next step going.
+    UserAuthenticator::Events &signIn = UserAuthenticator::events();
+    connect(&signIn, &UserAuthenticator::Events::tokensStored, this, [this](ConnectWindow *requester) {
+        if (requester == this)
+            mValidateTimer->setMode(ModeTimer::Single);
+    });
+    connect(&signIn, &UserAuthenticator::Events::refreshWanted, this, [this](ConnectWindow *requester) {
+        if (requester == this)
+            mRefreshTimer->setMode(ModeTimer::Single);
+    });
 
     mProgressWheel1 = new ProgressWheel(this);
     mProgressWheel1->setObjectName(QStringLiteral("ProgressWheel1"));

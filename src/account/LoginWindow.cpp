@@ -8,7 +8,9 @@
 #include <QUrl>
 
 #include "account/ConnectWindow.h"
+#include "base/Canvas.h"
 #include "base/Images.h"
+#include "base/Labels.h"
 #include "account/UserAuthenticator.h"
 #include "account/WindowOpening.h"
 #include "base/Version.h"
@@ -29,42 +31,17 @@ QLineEdit *makeField(QWidget *parent, const char *name, const QRect &geometry)
     return field;
 }
 
+// The sign-in window's labels lie on its picture: nothing of their own behind
+// the text.
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry,
                   Qt::Alignment align, const QColor &colour)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(geometry);
-    label->setAlignment(align | Qt::AlignVCenter);
+    QLabel *label = Labels::make(parent, name, text, geometry, colour, align);
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setAutoFillBackground(false);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
     return label;
 }
 } // namespace
-
-LogoCanvas::LogoCanvas(QWidget *parent) : QWidget(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_TranslucentBackground);
-}
-
-void LogoCanvas::setBackdrop(const QPixmap &picture)
-{
-    mBackdrop = picture;
-    update();
-}
-
-void LogoCanvas::paintEvent(QPaintEvent *)
-{
-    if (mBackdrop.isNull())
-        return;
-    QPainter p(this);
-    p.drawPixmap(0, 0, mBackdrop);
-}
 
 LoginWindow::LoginWindow(QWidget *parent) : QWidget(parent)
 {
@@ -93,7 +70,7 @@ LoginWindow::LoginWindow(QWidget *parent) : QWidget(parent)
     mLabel2 = makeLabel(this, "Label2", QStringLiteral("Password:"), QRect(279, 53, 71, 20), Qt::AlignRight,
                         labelColour);
 
-    mCanvas1 = new LogoCanvas(this);
+    mCanvas1 = new Canvas(this);
     mCanvas1->setObjectName(QStringLiteral("Canvas1"));
     mCanvas1->setGeometry(16, 16, 251, 73);
     mCanvas1->setBackdrop(Images::KestrovaLogo());
@@ -107,6 +84,12 @@ LoginWindow::LoginWindow(QWidget *parent) : QWidget(parent)
     mPushButton1->setGeometry(362, 86, 127, 20);
     mPushButton1->setAutoDefault(false);
     connect(mPushButton1, &QPushButton::clicked, this, &LoginWindow::PushButton1_Action);
+
+    // A confirmed account ends the sign-in: the open sign-in window closes.
+    connect(&UserAuthenticator::events(), &UserAuthenticator::Events::signInConfirmed, this, [this] {
+        if (existing<LoginWindow>() == this)
+            close();
+    });
 
     setTabOrder(mConnectButton, mUserField);
     setTabOrder(mUserField, mPasswordField);

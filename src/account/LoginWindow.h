@@ -3,25 +3,11 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "base/Canvas.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-// The picture shown by the sign-in window's logo area, drawn at its top left.
-class LogoCanvas : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit LogoCanvas(QWidget *parent = nullptr);
-    void setBackdrop(const QPixmap &picture);
-    QPixmap backdrop() const { return mBackdrop; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QPixmap mBackdrop;
-};
 
 // The sign-in window: e-mail address and password, handed to the connection
 // window, which signs in.
@@ -36,7 +22,7 @@ public:
     QLineEdit *PasswordField() const { return mPasswordField; }
     QLabel *Label1() const { return mLabel1; }
     QLabel *Label2() const { return mLabel2; }
-    LogoCanvas *Canvas1() const { return mCanvas1; }
+    Canvas *Canvas1() const { return mCanvas1; }
     QLabel *VersionLabel() const { return mVersionLabel; }
     QPushButton *PushButton1() const { return mPushButton1; }
 
@@ -59,7 +45,7 @@ private:
     QLineEdit *mPasswordField;
     QLabel *mLabel1;
     QLabel *mLabel2;
-    LogoCanvas *mCanvas1;
+    Canvas *mCanvas1;
     QLabel *mVersionLabel;
     QPushButton *mPushButton1;
     bool mOpened = false;

@@ -14,7 +14,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Http.h"
 #include "platform/Settings.h"
-#include "platform/Shared.h"
 
 namespace UserAuthenticator {
 
@@ -47,9 +46,6 @@ void setPref(const QString &key, const QVariant &value)
 }
 
 QUrl serviceUrl(const QString &path) { return QUrl(QStringLiteral("https://") + zekuURL() + path); }
-
-// The window a request is sent for: the given one, else the shared one.
-ConnectWindow *origin(ConnectWindow *window) { return window ? window : existing<ConnectWindow>(); }
 
 // An answer counts only while the window that asked is still open.
 bool stillOpen(const QPointer<ConnectWindow> &window) { return window && !window->isClosed(); }
@@ -174,7 +170,6 @@ QByteArray refreshGrantBody(const QString &refreshToken)
 
 void LoginUser(ConnectWindow *window)
 {
-    window = origin(window);
     if (!window)
         return;
     QByteArray body = passwordGrantBody(UserAccount, Password);
@@ -185,7 +180,6 @@ void LoginUser(ConnectWindow *window)
 
 void RefreshUser(ConnectWindow *window)
 {
-    window = origin(window);
     if (!window)
         return;
     QString access = getPref(kAccessToken).toString();
@@ -199,7 +193,6 @@ void RefreshUser(ConnectWindow *window)
 
 void ValidateUser(ConnectWindow *window)
 {
-    window = origin(window);
     if (!window)
         return;
     HttpRequest::Headers headers = {{"Accept", "application/json"},
@@ -219,7 +212,7 @@ void TokenAnswer(ConnectWindow *window, const QByteArray &body)
     if (!access.isEmpty() && !refresh.isEmpty()) {
         setPref(kAccessToken, access);
         setPref(kRefreshToken, refresh);
-        window->ValidateTimer()->setMode(ModeTimer::Single);
+        emit events().tokensStored(window);
         return;
     }
     SignInReset(window);
@@ -236,14 +229,13 @@ void AccountAnswer(ConnectWindow *window, const QByteArray &body)
     if (!name.isEmpty()) {
         setPref(kName, name);
         window->close();
-        if (LoginWindow *login = existing<LoginWindow>())
-            login->close();
+        emit events().signInConfirmed();
         emit events().accountVerified(getPref(kName).toString());
         return;
     }
     if (AuthAttempts == 0) {
         AuthAttempts = 1;
-        window->RefreshTimer()->setMode(ModeTimer::Single);
+        emit events().refreshWanted(window);
         return;
     }
     SignInReset(window);

@@ -11,11 +11,21 @@ class ConnectWindow;
 // instances; everything runs on the event-loop thread.
 namespace UserAuthenticator {
 
-// What the sign-in tells the application above it.
+// What the sign-in tells the windows that asked and the application above
+// it. The requests name the connection window they were sent for; only that
+// window takes the steps meant for it.
 class Events : public QObject
 {
     Q_OBJECT
 signals:
+    // New tokens are stored: the window that asked checks the account next.
+    void tokensStored(ConnectWindow *requester);
+    // The first account check since the last reset found no account: the
+    // window that asked refreshes the tokens.
+    void refreshWanted(ConnectWindow *requester);
+    // The account is confirmed and the window that asked has closed: the
+    // sign-in window closes too. accountVerified follows.
+    void signInConfirmed();
     // An account check succeeded: the name is stored and the sign-in windows
     // are closed; the application now opens the main window for it.
     void accountVerified(const QString &name);
@@ -33,12 +43,12 @@ extern QString Password;
 // 1 once an account check has failed since the start or the last reset.
 extern qint64 AuthAttempts;
 
-// The three requests. Each is sent on behalf of a connection window (the
-// shared one when none is given); its answer or error reaches only that
-// window and is dropped once that window has closed.
-void LoginUser(ConnectWindow *window = nullptr);
-void RefreshUser(ConnectWindow *window = nullptr);
-void ValidateUser(ConnectWindow *window = nullptr);
+// The three requests. Each is sent on behalf of a connection window (none is
+// sent without one); its answer or error reaches only that window and is
+// dropped once that window has closed.
+void LoginUser(ConnectWindow *window);
+void RefreshUser(ConnectWindow *window);
+void ValidateUser(ConnectWindow *window);
 
 // Answer handlers (loginSocket/refreshSocket, validateSocket) and the error
 // handler of all three requests.

@@ -3,15 +3,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QLabel>
-#include <QPushButton>
+#include <QStringList>
 #include <cmath>
 #include <optional>
 
-#include "Canvas.h"
-#include "MainWindow.h"
 #include "account/UserAuthenticator.h"
-#include "base/ProgramState.h"
 #include "base/Version.h"
 #include "platform/Http.h"
 
@@ -29,7 +25,7 @@ std::optional<qint64> wholeNumber(const QJsonValue &value)
 }
 } // namespace
 
-CheckForUpdates::CheckForUpdates(MainWindow *window) : QObject(window), mWindow(window) {}
+CheckForUpdates::CheckForUpdates(QObject *parent) : QObject(parent) {}
 
 void CheckForUpdates::send()
 {
@@ -52,9 +48,12 @@ void CheckForUpdates::Event_ContentReceived(const QUrl &, qint64 status, const Q
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return;
     const QJsonObject answer = document.object();
+    QStringList version;
     for (const char *key : {"major", "minor", "bug"}) {
-        if (!wholeNumber(answer.value(QLatin1String(key))))
+        const std::optional<qint64> number = wholeNumber(answer.value(QLatin1String(key)));
+        if (!number)
             return;
+        version << QString::number(*number);
     }
     const std::optional<qint64> build = wholeNumber(answer.value(QLatin1String("build")));
     const QJsonValue url = answer.value(QLatin1String("url"));
@@ -66,10 +65,6 @@ void CheckForUpdates::Event_ContentReceived(const QUrl &, qint64 status, const Q
     const QUrl page(url.toString(), QUrl::StrictMode);
     if (!page.isValid() || page.scheme() != QLatin1String("https") || page.host().isEmpty())
         return;
-    ProgramState::instance().setUpdateURL(url.toString());
-    if (!mWindow)
-        return;
-    mWindow->UpdateIcon()->show();
-    mWindow->UpdateLabel()->show();
-    mWindow->UpdateButton()->show();
+    emit newUpdateAvailable(version.join(QLatin1Char('.')) + QStringLiteral(" build ") + QString::number(*build),
+                            url.toString());
 }

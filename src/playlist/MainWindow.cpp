@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,7 +13,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
@@ -23,12 +21,14 @@
 #include <optional>
 
 #include "AddPlaylistItemButton.h"
-#include "Canvas.h"
+#include "base/Canvas.h"
 #include "CheckForUpdates.h"
+#include "PlaylistFiles.h"
 #include "PreviewCanvas.h"
-#include "PlaylistText.h"
 #include "SegmentList.h"
 #include "SegmentListModel.h"
+#include "SegmentPreview.h"
+#include "base/Labels.h"
 #include "base/Val.h"
 #include "base/ProgramState.h"
 #include "base/Version.h"
@@ -40,80 +40,50 @@
 #include "platform/AnchorLayout.h"
 #include "platform/Dialogs.h"
 #include "platform/ModeTimer.h"
-#include "platform/MoviePlayer.h"
 #include "platform/Settings.h"
 #include "platform/Shared.h"
 #include "platform/WindowPlacement.h"
 #include "playback/BackdropWindow.h"
+#include "playback/SegmentSource.h"
 
 namespace {
 const QColor kWindowColour(0xFE, 0xFF, 0xFF);
 const QColor kLabelColour(0xFE, 0xFF, 0xFF);
 
-ModernPreferences::Prefs *prefs() { return ModernPreferences::Preferences(); }
+using ModernPreferences::Key;
 
-// A stored value that is there and not null.
-QVariant stored(const QString &key)
-{
-    if (!prefs())
-        return QVariant();
-    const QVariant value = prefs()->Get(key);
-    return value.isValid() && !value.isNull() ? value : QVariant();
-}
+ModernPreferences::Prefs *prefs() { return ModernPreferences::Preferences(); }
 
 // A stored switch is on only when it holds the JSON value true; any other
 // value (the text "no", a number) counts as absent.
-bool storedTrue(const QString &key)
-{
-    const QVariant value = stored(key);
-    return value.typeId() == QMetaType::Bool && value.toBool();
-}
+bool storedTrue(Key key) { return prefs() && prefs()->GetBool(key).value_or(false); }
 
 // A stored window coordinate: a whole number within what a window can take.
-// Anything else (a text, a fraction, 1e12, 2147483648) counts as absent.
-std::optional<int> storedCoordinate(const QString &key)
+// Anything else (a text, a fraction, 1e12, 2147483648, 16777216) counts as
+// absent.
+std::optional<int> storedCoordinate(Key key)
 {
-    const QVariant value = stored(key);
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        break;
-    default:
+    const std::optional<int> value = prefs() ? prefs()->GetInt(key) : std::nullopt;
+    if (!value || *value > QWIDGETSIZE_MAX || *value < -QWIDGETSIZE_MAX)
         return std::nullopt;
-    }
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok || !std::isfinite(number) || number != std::trunc(number) || std::abs(number) > QWIDGETSIZE_MAX)
-        return std::nullopt;
-    return int(number);
+    return value;
 }
 
-void store(const QString &key, const QVariant &value)
+void store(Key key, const QVariant &value)
 {
     if (prefs())
         prefs()->Set(key, value);
 }
 
-
 int truncated(double value) { return int(std::trunc(value)); }
-
-QLabel *makeLabel(QWidget *parent, const QString &text, const QColor &colour)
-{
-    auto *label = new QLabel(text, parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    label->setWordWrap(false);
-    label->setFocusPolicy(Qt::NoFocus);
-    return label;
-}
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent),
+      // The preview is the window's first child: it goes first, before the
+      // controls its previews play on.
+      mPreview(new SegmentPreview(this)), FilePlayer(mPreview->FilePlayer), ZEKUPlayer(mPreview->ZEKUPlayer),
+      YouTubePlayer(mPreview->YouTubePlayer), mFiles(new PlaylistFiles(this))
 {
     // The application's menu bar comes first, then the window's properties.
     setMenuBar(MainMenuBar::instance());
@@ -157,6 +127,20 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(model, &QAbstractItemModel::dataChanged, this, storeSoon);
     connect(model, &QAbstractItemModel::layoutChanged, this, storeSoon);
     connect(model, &QAbstractItemModel::modelReset, this, storeSoon);
+
+    // The volume a YouTube preview's page was set to goes into the selected row.
+    connect(mPreview, &SegmentPreview::volumeReported, this, [this](const QString &volume) {
+        const int index = mSegmentsList->ListIndex();
+        if (index != -1)
+            mSegmentsList->setCell(index, SegmentColumn::Volume, volume);
+    });
+    connect(mFiles, &PlaylistFiles::playlistRead, this, [this](const QString &text, bool replaceRows) {
+        if (replaceRows)
+            mSegmentsList->RemoveAllRows();
+        mSegmentsList->setText(text);
+    });
+    // After every reading of a file, whether it could be read or not.
+    connect(mFiles, &PlaylistFiles::loadEnded, this, &MainWindow::cleanUpEmptyKindRows);
 
     AddMenuHandlers();
 
@@ -231,14 +215,12 @@ void MainWindow::CreateControls()
     mAutoplayTimer->setObjectName(QStringLiteral("AutoplayTimer"));
     connect(mAutoplayTimer, &ModeTimer::action, this, &MainWindow::AutoplayTimer_Action);
 
-    mLabel3 = makeLabel(mContent, QStringLiteral("Start Automatically"), kLabelColour);
-    mLabel3->setObjectName(QStringLiteral("Label3"));
-    mLabel3->setGeometry(1002, 554, 126, 20);
+    mLabel3 = Labels::make(mContent, "Label3", QStringLiteral("Start Automatically"), QRect(1002, 554, 126, 20),
+                           kLabelColour);
     anchor(mLabel3, Qt::RightEdge | Qt::BottomEdge);
 
-    mVersionLabel = makeLabel(mContent, QStringLiteral("0.0.0 build 0"), kLabelColour);
-    mVersionLabel->setObjectName(QStringLiteral("VersionLabel"));
-    mVersionLabel->setGeometry(16, 578, 180, 20);
+    mVersionLabel = Labels::make(mContent, "VersionLabel", QStringLiteral("0.0.0 build 0"), QRect(16, 578, 180, 20),
+                                 kLabelColour);
     anchor(mVersionLabel, Qt::LeftEdge | Qt::BottomEdge);
 
     mVolumeSlider = new QSlider(Qt::Horizontal, mContent);
@@ -254,10 +236,8 @@ void MainWindow::CreateControls()
     anchor(mVolumeSlider, Qt::RightEdge | Qt::BottomEdge);
     connect(mVolumeSlider, &QSlider::valueChanged, this, &MainWindow::VolumeSlider_ValueChanged);
 
-    mVolumeLabel = makeLabel(mContent, QStringLiteral("Volume"), kLabelColour);
-    mVolumeLabel->setObjectName(QStringLiteral("VolumeLabel"));
-    mVolumeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    mVolumeLabel->setGeometry(1012, 325, 61, 20);
+    mVolumeLabel = Labels::make(mContent, "VolumeLabel", QStringLiteral("Volume"), QRect(1012, 325, 61, 20),
+                                kLabelColour, Qt::AlignRight);
     mVolumeLabel->hide();
     anchor(mVolumeLabel, Qt::RightEdge | Qt::BottomEdge);
 
@@ -284,9 +264,8 @@ void MainWindow::CreateControls()
     mOpenFileHandlerTimer->setObjectName(QStringLiteral("OpenFileHandlerTimer"));
     connect(mOpenFileHandlerTimer, &ModeTimer::action, this, &MainWindow::OpenFileHandlerTimer_Action);
 
-    mUpdateLabel = makeLabel(mContent, QStringLiteral("A new KestrovaTV update is available!"), QColor(0, 0, 0));
-    mUpdateLabel->setObjectName(QStringLiteral("UpdateLabel"));
-    mUpdateLabel->setGeometry(16, 521, 234, 20);
+    mUpdateLabel = Labels::make(mContent, "UpdateLabel", QStringLiteral("A new KestrovaTV update is available!"),
+                                QRect(16, 521, 234, 20), QColor(0, 0, 0));
     mUpdateLabel->hide();
     anchor(mUpdateLabel, Qt::LeftEdge | Qt::BottomEdge);
 
@@ -441,19 +420,19 @@ void MainWindow::restoreGeometry()
 {
     bool applied = false;
     int top = Top(), left = Left(), width = Width(), height = Height();
-    auto take = [&applied](const char *key, int *coordinate) {
-        if (const std::optional<int> value = storedCoordinate(QString::fromLatin1(key))) {
+    auto take = [&applied](Key key, int *coordinate) {
+        if (const std::optional<int> value = storedCoordinate(key)) {
             *coordinate = *value;
             applied = true;
         }
     };
-    take("winTop", &top);
-    take("winLeft", &left);
-    take("winWidth", &width);
-    take("winHeight", &height);
+    take(Key::WinTop, &top);
+    take(Key::WinLeft, &left);
+    take(Key::WinWidth, &width);
+    take(Key::WinHeight, &height);
     if (applied)
         setBounds(left, top, width, height);
-    const bool maximize = storedTrue(QStringLiteral("winMaximized"));
+    const bool maximize = storedTrue(Key::WinMaximized);
 
     // A position on a monitor that has since gone would leave the window
     // where nobody can see or reach it: such a position is not used. One
@@ -490,7 +469,7 @@ void MainWindow::Event_Open()
     mContent->update();
     restoreGeometry();
     ResizeLayout();
-    if (storedTrue(QStringLiteral("autoplay"))) {
+    if (storedTrue(Key::Autoplay)) {
         mCheckBox1->setChecked(true);
         mAutoplayTimer->setMode(ModeTimer::Single);
     }
@@ -540,10 +519,10 @@ void MainWindow::AddMenuHandlers()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    store(QStringLiteral("winTop"), Top());
-    store(QStringLiteral("winLeft"), Left());
-    store(QStringLiteral("winWidth"), Width());
-    store(QStringLiteral("winHeight"), Height());
+    store(Key::WinTop, Top());
+    store(Key::WinLeft, Left());
+    store(Key::WinWidth, Width());
+    store(Key::WinHeight, Height());
     storePlaylist();
     event->accept();
     ProgramState::instance().requestQuit();
@@ -557,11 +536,11 @@ void MainWindow::changeEvent(QEvent *event)
     const Qt::WindowStates before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
     const Qt::WindowStates now = windowState();
     if (now.testFlag(Qt::WindowMaximized) && !before.testFlag(Qt::WindowMaximized)) {
-        store(QStringLiteral("winMaximized"), true);
+        store(Key::WinMaximized, true);
         ResizeLayout();
     } else if (!(now & (Qt::WindowMaximized | Qt::WindowMinimized)) &&
                (before & (Qt::WindowMaximized | Qt::WindowMinimized))) {
-        store(QStringLiteral("winMaximized"), false);
+        store(Key::WinMaximized, false);
         ResizeLayout();
     }
 }
@@ -575,40 +554,14 @@ void MainWindow::SegmentsList_Open()
     // The stored playlist is put into the list also when a document waits:
     // the document replaces it once it has been read, and one that cannot
     // be read leaves the practice's playlist in place.
-    const QVariant playlist = stored(QStringLiteral("playlist"));
+    const QVariant playlist = prefs() ? prefs()->Get(Key::Playlist) : QVariant();
     if (playlist.typeId() == QMetaType::QString) {
         mSegmentsList->setText(playlist.toString());
         mSegmentsList->setListIndex(-1);
     }
 }
 
-void MainWindow::closePreviews(bool layoutOrder)
-{
-    auto closeFile = [this] {
-        if (FilePlayer)
-            FilePlayer->close();
-        FilePlayer = nullptr;
-    };
-    auto closeZeku = [this] {
-        if (ZEKUPlayer)
-            ZEKUPlayer->close();
-        ZEKUPlayer = nullptr;
-    };
-    auto closeYouTube = [this] {
-        if (YouTubePlayer)
-            YouTubePlayer->close();
-        YouTubePlayer = nullptr;
-    };
-    if (layoutOrder) {
-        closeFile();
-        closeZeku();
-        closeYouTube();
-    } else {
-        closeYouTube();
-        closeFile();
-        closeZeku();
-    }
-}
+void MainWindow::closePreviews(bool layoutOrder) { mPreview->closeAll(layoutOrder); }
 
 QRect MainWindow::previewRect() const
 {
@@ -620,45 +573,11 @@ bool MainWindow::PreviewBox_MouseDown()
 {
     closePreviews(false);
     const int index = mSegmentsList->ListIndex();
-    if (index == -1)
-        return false;
-    // Only the exact kinds play: "1.5" or "4" start nothing.
-    const double kind = Val(mSegmentsList->Cell(index, SegmentListModel::KindColumn));
-    const QString source = mSegmentsList->Cell(index, SegmentListModel::SourceColumn);
-    const qint64 volume = ValInt(mSegmentsList->Cell(index, SegmentListModel::VolumeColumn));
-    const QRect r = previewRect();
-    auto embed = [this, &r](PlayerContainer *preview) {
-        preview->EmbedWithin(mContent, r.x(), r.y(), r.width(), r.height());
-    };
-    // The two movie containers start alike once their source is set.
-    auto startMovie = [&](MovieContainer *preview) {
-        preview->IsPreview = true;
-        preview->MovieStatus = MovieContainer::NotStarted;
-        preview->Volume = volume;
-        embed(preview);
-        preview->StatusCheckTimer()->setMode(ModeTimer::Multiple);
-    };
-    if (kind == 0.0) {
-        auto *preview = new FileContainer;
-        holdPreview(preview);
-        preview->FilePath = source;
-        startMovie(preview);
-    } else if (kind == 1.0 || kind == 3.0) {
-        auto *preview = new ZEKUContainer;
-        holdPreview(preview);
-        // Greetings and promotions come from the marketing folder.
-        preview->Marketing = kind == 3.0;
-        preview->VideoID = source;
-        startMovie(preview);
-    } else if (kind == 2.0) {
-        auto *preview = new YouTubeContainer;
-        holdPreview(preview);
-        preview->IsPreview = true;
-        preview->VideoID = source;
-        preview->Volume = volume;
-        embed(preview);
-        preview->RepositionTimer()->setMode(ModeTimer::Single);
+    if (index != -1) {
+        mPreview->start(mSegmentsList->Cell(index, SegmentColumn::Kind), mSegmentsList->Cell(index, SegmentColumn::Source),
+                        ValInt(mSegmentsList->Cell(index, SegmentColumn::Volume)), mContent, previewRect());
     }
+    // The press is reported as not handled.
     return false;
 }
 
@@ -667,21 +586,14 @@ void MainWindow::VolumeSlider_ValueChanged()
     const int value = mVolumeSlider->value();
     const int index = mSegmentsList->ListIndex();
     if (index != -1)
-        mSegmentsList->setCell(index, SegmentListModel::VolumeColumn, QString::number(value));
-    // A service preview that has ended by itself may still be held; its
-    // player is no longer its own to set.
-    if (ZEKUPlayer && !ZEKUPlayer->isClosed()) {
-        ZEKUPlayer->MoviePlayer1()->setVolume(MovieContainer::playerVolume(value));
-        // Its start may still wait for the storage token, and then sets the
-        // loudness from Volume: the slider's value is the one to start with.
-        ZEKUPlayer->Volume = value;
-    }
+        mSegmentsList->setCell(index, SegmentColumn::Volume, QString::number(value));
+    mPreview->setServiceVolume(value);
 }
 
 void MainWindow::storePlaylist()
 {
     mStoreTimer->stop();
-    store(QStringLiteral("playlist"), mSegmentsList->text());
+    store(Key::Playlist, mSegmentsList->text());
 }
 
 void MainWindow::SegmentsList_Change()
@@ -698,15 +610,15 @@ void MainWindow::SegmentsList_Change()
     } else {
         // The kind's value compared exactly, as playback compares it: "0.5"
         // is no kind, and a row that never plays shows no volume controls.
-        const double kind = Val(mSegmentsList->Cell(index, SegmentListModel::KindColumn));
-        if (kind == 0.0 || kind == 1.0 || kind == 3.0) {
+        const std::optional<SegmentKind> kind = kindOf(mSegmentsList->Cell(index, SegmentColumn::Kind));
+        if (kind == SegmentKind::OwnFile || kind == SegmentKind::Education || kind == SegmentKind::Service) {
             mVolumeLabel->show();
             mVolumeSlider->show();
-        } else if (kind == 2.0) {
+        } else if (kind == SegmentKind::YouTube) {
             mVolumeLabel->hide();
             mVolumeSlider->hide();
         }
-        mVolumeSlider->setValue(ValInt(mSegmentsList->Cell(index, SegmentListModel::VolumeColumn)));
+        mVolumeSlider->setValue(ValInt(mSegmentsList->Cell(index, SegmentColumn::Volume)));
         mPlayButtonImage->show();
         mPreviewBox->update();
     }
@@ -731,7 +643,7 @@ void MainWindow::addMovieFile(const QString &path)
         return;
     }
     const QString source = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded);
-    mSegmentsList->AddRow({QStringLiteral("0"), source, QString(), name, QStringLiteral("100")});
+    mSegmentsList->AddRow({kindText(SegmentKind::OwnFile), source, QString(), name, QStringLiteral("100")});
     mSegmentsList->setListIndex(mSegmentsList->LastAddedRowIndex());
 }
 
@@ -785,83 +697,18 @@ void MainWindow::AddFile()
 void MainWindow::cleanUpEmptyKindRows()
 {
     for (int i = 0; mSegmentsList->LastRowIndex() >= i; ++i) {
-        if (mSegmentsList->Cell(i, SegmentListModel::KindColumn).isEmpty())
+        if (mSegmentsList->Cell(i, SegmentColumn::Kind).isEmpty())
             mSegmentsList->RemoveRow(i);
     }
 }
 
-void MainWindow::ExportPlaylist()
-{
-    const QString text = mSegmentsList->text();
-    // The dialog starts in the user's documents folder, or in the home
-    // folder where there is none.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    const QString suggested = QDir(folder).filePath(QStringLiteral("My Playlist"));
-    QString path = Dialogs::instance().saveFile(this, QStringLiteral("Export Playlist"), suggested,
-                                                QStringLiteral("Choose destination"),
-                                                FileTypes::dialogFilters(FileTypes::KestrovaTVPlaylist().displayName));
-    if (path.isEmpty())
-        return;
-    // The dialog gives a typed name the playlist's extension and asks before
-    // replacing that file. A platform dialog that leaves the name as typed
-    // gets it here, so the file can be imported again; but never at the cost
-    // of replacing a file the dialog did not ask about.
-    if (QFileInfo(path).suffix().isEmpty()) {
-        const QString withExtension =
-            path + FileTypes::KestrovaTVPlaylist().extensionList().value(0, QStringLiteral(".ktvp"));
-        if (!QFileInfo::exists(withExtension))
-            path = withExtension;
-    }
-    QString error;
-    if (!PlaylistText::writeFile(path, text, &error)) {
-        Dialogs::instance().message(
-            this, QStringLiteral("Could not write the playlist file \"%1\".").arg(QDir::toNativeSeparators(path)));
-    }
-}
+void MainWindow::ExportPlaylist() { mFiles->exportPlaylist(mSegmentsList->text()); }
 
-QStringList MainWindow::importFilters()
-{
-    // The dialog opens on its first entry: one that lists both kinds, so a
-    // practice coming from the older files sees them at once. Each kind
-    // alone follows.
-    const FileTypes::FileType &current = FileTypes::KestrovaTVPlaylist();
-    const FileTypes::FileType &older = FileTypes::ZEKUTVPlaylist();
-    QStringList patterns;
-    for (const QString &extension : current.extensionList() + older.extensionList())
-        patterns << QLatin1Char('*') + extension;
-    patterns.removeDuplicates();
-    return QStringList{QStringLiteral("All Playlists (%1)").arg(patterns.join(QLatin1Char(' ')))} +
-           FileTypes::dialogFilters(FileTypes::combine(current.displayName, older.displayName));
-}
+QStringList MainWindow::importFilters() { return PlaylistFiles::importFilters(); }
 
-void MainWindow::ImportPlaylist()
-{
-    const QString path = Dialogs::instance().openFile(this, QString(), importFilters());
-    if (path.isEmpty())
-        return;
-    loadPlaylistFile(path, false);
-}
+void MainWindow::ImportPlaylist() { mFiles->importPlaylist(); }
 
-void MainWindow::loadPlaylistFile(const QString &path, bool replaceRows)
-{
-    QString text;
-    switch (PlaylistText::readFile(path, &text)) {
-    case PlaylistText::ReadResult::Ok:
-        // Only a file that has been read changes the playlist.
-        if (replaceRows)
-            mSegmentsList->RemoveAllRows();
-        mSegmentsList->setText(text);
-        break;
-    case PlaylistText::ReadResult::Error:
-        Dialogs::instance().message(this, QStringLiteral("Error accessing file."));
-        break;
-    case PlaylistText::ReadResult::Missing:
-        break;
-    }
-    cleanUpEmptyKindRows();
-}
+void MainWindow::loadPlaylistFile(const QString &path, bool replaceRows) { mFiles->load(path, replaceRows); }
 
 void MainWindow::OpenFileHandlerTimer_Action()
 {
@@ -899,30 +746,9 @@ BackdropWindow *MainWindow::showBackdrop()
     return backdrop;
 }
 
-template <class C>
-void MainWindow::hold(QPointer<C> &holder, C *preview)
-{
-    holder = preview;
-    connect(preview, &PlayerContainer::segmentEnded, this, [&holder](bool clearHolder) {
-        if (holder)
-            holder->Close();
-        if (clearHolder)
-            holder = nullptr;
-    });
-}
-
-void MainWindow::holdPreview(FileContainer *preview) { hold(FilePlayer, preview); }
-void MainWindow::holdPreview(ZEKUContainer *preview) { hold(ZEKUPlayer, preview); }
-void MainWindow::holdPreview(YouTubeContainer *preview)
-{
-    hold(YouTubePlayer, preview);
-    // The volume the preview's page was set to goes into the selected row.
-    connect(preview, &YouTubeContainer::previewVolume, this, [this](const QString &volume) {
-        const int index = mSegmentsList->ListIndex();
-        if (index != -1)
-            mSegmentsList->setCell(index, 4, volume);
-    });
-}
+void MainWindow::holdPreview(FileContainer *preview) { mPreview->hold(preview); }
+void MainWindow::holdPreview(ZEKUContainer *preview) { mPreview->hold(preview); }
+void MainWindow::holdPreview(YouTubeContainer *preview) { mPreview->hold(preview); }
 
 void MainWindow::BackdropWindow_Closed()
 {
@@ -934,14 +760,24 @@ void MainWindow::CheckForUpdate()
 {
     // Each check is its own request; it ends with its answer or failure.
     auto *check = new CheckForUpdates(this);
+    connect(check, &CheckForUpdates::newUpdateAvailable, this, &MainWindow::CheckForUpdates_UpdateAvailable);
     check->send();
+}
+
+void MainWindow::CheckForUpdates_UpdateAvailable(const QString &, const QString &page)
+{
+    // Download opens the page the last qualifying answer named.
+    ProgramState::instance().setUpdateURL(page);
+    mUpdateIcon->show();
+    mUpdateLabel->show();
+    mUpdateButton->show();
 }
 
 void MainWindow::CheckForUpdatesTimer_Action() { CheckForUpdate(); }
 
 void MainWindow::UpdateButton_Action() { Dialogs::instance().openUrl(ProgramState::instance().updateURL()); }
 
-void MainWindow::CheckBox1_Action() { store(QStringLiteral("autoplay"), mCheckBox1->isChecked()); }
+void MainWindow::CheckBox1_Action() { store(Key::Autoplay, mCheckBox1->isChecked()); }
 
 bool MainWindow::Canvas1_MouseDown(Qt::KeyboardModifiers modifiers)
 {
@@ -960,8 +796,8 @@ bool MainWindow::HelpCenterLabel_MouseDown()
 
 void MainWindow::LogOut()
 {
-    store(QStringLiteral("access_token"), QVariant());
-    store(QStringLiteral("refresh_token"), QVariant());
+    store(Key::AccessToken, QVariant());
+    store(Key::RefreshToken, QVariant());
     if (prefs() && !prefs()->Save())
         Dialogs::instance().message(this, QStringLiteral("Could not save preferences."));
     close();

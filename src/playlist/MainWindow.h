@@ -14,6 +14,8 @@
 
 class AddPlaylistItemButton;
 class Canvas;
+class PlaylistFiles;
+class SegmentPreview;
 
 // The catalogue pickers the add buttons open. They live above the main
 // window: it asks for one through MainWindow::events().
@@ -93,10 +95,15 @@ public:
     QMenu *FileMenu() const;
     QAction *menuItem(const QString &name) const;
 
-    // The running preview, at most one of the three.
-    QPointer<FileContainer> FilePlayer;
-    QPointer<ZEKUContainer> ZEKUPlayer;
-    QPointer<YouTubeContainer> YouTubePlayer;
+private:
+    // Declared before the holders below, which refer to its own.
+    SegmentPreview *mPreview;
+
+public:
+    // The running preview, at most one of the three: the preview's holders.
+    QPointer<FileContainer> &FilePlayer;
+    QPointer<ZEKUContainer> &ZEKUPlayer;
+    QPointer<YouTubeContainer> &YouTubePlayer;
     QPixmap winBG;
 
     int Left() const;
@@ -146,6 +153,9 @@ public:
     // indicator.
     void CheckForUpdate();
     void CheckForUpdatesTimer_Action();
+    // A check found a newer build: its page is the one Download opens, and
+    // the update indicator shows.
+    void CheckForUpdates_UpdateAvailable(const QString &version, const QString &page);
     // Download: opens the page the last qualifying version answer named.
     void UpdateButton_Action();
 
@@ -156,8 +166,8 @@ public:
     // Shows the full-screen playback of the list and hides this window until
     // it ends.
     class BackdropWindow *showBackdrop();
-    // Keeps a preview container in its property; the container's end closes
-    // what the property holds and lets go of it when the container asks.
+    // Keeps a preview container in its holder; the container's end closes
+    // what the holder holds and lets go of it when the container asks.
     void holdPreview(FileContainer *preview);
     void holdPreview(ZEKUContainer *preview);
     void holdPreview(YouTubeContainer *preview);
@@ -184,8 +194,6 @@ private:
     // Where a preview plays: the box less 20 on each side, in content
     // coordinates, the rectangle the TV frame is painted in.
     QRect previewRect() const;
-    template <class C>
-    void hold(QPointer<C> &holder, C *preview);
     void addMovieFile(const QString &path);
     void storePlaylist();
     void setWindowPos(QWidget *control, int left, int top);
@@ -225,5 +233,6 @@ private:
     QPointer<QAction> mLaunchSeparator;
     class AnchorLayout *mAnchors = nullptr;
     class QTimer *mStoreTimer = nullptr;
+    PlaylistFiles *mFiles;
     bool mLoadingDocument = false;
 };

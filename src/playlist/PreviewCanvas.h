@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Canvas.h"
+#include "base/Canvas.h"
 
 // The main window's preview box: black, the TV frame scaled into the box
 // less 20 points on each side, and the red dot centred under it.

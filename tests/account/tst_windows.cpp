@@ -15,7 +15,7 @@
 #include "account/ConnectWindow.h"
 #include "account/EULAWindow.h"
 #include "account/LoginWindow.h"
-#include "account/ProgressWheel.h"
+#include "base/ProgressWheel.h"
 #include "base/Images.h"
 #include "platform/Shared.h"
 #include "platform/WindowPlacement.h"

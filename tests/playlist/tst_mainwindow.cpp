@@ -35,7 +35,8 @@
 #include "platform/WindowPlacement.h"
 #include "playback/BackdropWindow.h"
 #include "playlist/AddPlaylistItemButton.h"
-#include "playlist/Canvas.h"
+#include "playlist/CheckForUpdates.h"
+#include "base/Canvas.h"
 #include "playlist/MainWindow.h"
 #include "playlist/PlaylistText.h"
 #include "playlist/SegmentList.h"
@@ -284,6 +285,9 @@ private slots:
             << QRect() << false << false;
         QTest::newRow("a fraction counts as absent")
             << QByteArray(R"({"winTop": 50, "winLeft": 100, "winWidth": 1300.5, "winHeight": 700})")
+            << QRect(100, 50, 1200, 700) << false << false;
+        QTest::newRow("a width beyond what a window takes")
+            << QByteArray(R"({"winTop": 50, "winLeft": 100, "winWidth": 16777216, "winHeight": 700})")
             << QRect(100, 50, 1200, 700) << false << false;
         QTest::newRow("whole numbers written with a point")
             << QByteArray(R"({"winTop": 50.0, "winLeft": 100.0, "winWidth": 1300.0, "winHeight": 700.0})")
@@ -1264,6 +1268,73 @@ private slots:
         QCOMPARE(prefs()->Get(QStringLiteral("playlist")).toString(), QStringLiteral("3\tsrc-greeting\t\tgreeting\t100"));
         QVERIFY(prefs()->Get(QStringLiteral("winWidth")).isValid());
         QVERIFY(mDialogs->messages.isEmpty());
+    }
+
+    // ---- the update check ----------------------------------------------
+
+    // The opening starts one check and every tick of the hourly timer
+    // another. A check of the window that reports a newer build shows the
+    // indicator (the warning picture, then the line, then the button) and
+    // Download opens its page; the indicator stays, and a later report
+    // moves the page.
+    void updateIndicator()
+    {
+        MainWindow *w = shared<MainWindow>();
+        // No turn of the event loop since the opening: its check still waits.
+        QCOMPARE(w->findChildren<CheckForUpdates *>().size(), 1);
+        auto hidden = [w] {
+            return w->UpdateIcon()->isHidden() && w->UpdateLabel()->isHidden() && w->UpdateButton()->isHidden();
+        };
+        QVERIFY(hidden());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->CheckForUpdatesTimer()->period(), 3600000);
+        QCOMPARE(w->CheckForUpdatesTimer()->mode(), ModeTimer::Multiple);
+        QVERIFY(w->CheckForUpdatesTimer()->isCounting());
+        const QList<CheckForUpdates *> before = w->findChildren<CheckForUpdates *>();
+        emit w->CheckForUpdatesTimer()->action();
+        QList<CheckForUpdates *> now = w->findChildren<CheckForUpdates *>();
+        QCOMPARE(now.size(), before.size() + 1);
+        for (CheckForUpdates *c : before)
+            now.removeOne(c);
+        CheckForUpdates *tick = now.value(0);
+        QVERIFY(tick);
+
+        QStringList order;
+        struct Watcher : QObject {
+            QStringList *order;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Show)
+                    *order << o->objectName();
+                return false;
+            }
+        } watcher;
+        watcher.order = &order;
+        const QList<QWidget *> indicator = {w->UpdateIcon(), w->UpdateLabel(), w->UpdateButton()};
+        for (QWidget *c : indicator)
+            c->installEventFilter(&watcher);
+        const QString page = QStringLiteral("https://dl.kestrova.example/tv/2.1.0");
+        tick->Event_ContentReceived(QUrl(), 200,
+                                    "{\"major\":2,\"minor\":1,\"bug\":0,\"build\":262,\"url\":\"" + page.toUtf8() + "\"}");
+        for (QWidget *c : indicator)
+            c->removeEventFilter(&watcher);
+        QCOMPARE(order, (QStringList{"UpdateIcon", "UpdateLabel", "UpdateButton"}));
+        QVERIFY(w->UpdateIcon()->isVisible());
+        QCOMPARE(w->UpdateIcon()->size(), QSize(32, 32));
+        QVERIFY(!w->UpdateIcon()->backdrop().isNull());
+        QCOMPARE(w->UpdateLabel()->text(), QStringLiteral("A new KestrovaTV update is available!"));
+        QCOMPARE(w->UpdateButton()->text(), QStringLiteral("Download"));
+        QCOMPARE(ProgramState::instance().updateURL(), page);
+        QTest::mouseClick(w->UpdateButton(), Qt::LeftButton);
+        QCOMPARE(mDialogs->urls, QList<QUrl>{QUrl(page)});
+
+        const QString newer = QStringLiteral("https://dl.kestrova.example/tv/2.1.1");
+        w->CheckForUpdates_UpdateAvailable(QStringLiteral("2.1.1 build 263"), newer);
+        QVERIFY(!w->UpdateIcon()->isHidden() && !w->UpdateLabel()->isHidden() && !w->UpdateButton()->isHidden());
+        QCOMPARE(ProgramState::instance().updateURL(), newer);
+        w->UpdateButton()->click();
+        QCOMPARE(mDialogs->urls, (QList<QUrl>{QUrl(page), QUrl(newer)}));
     }
 
     void screenshot()

@@ -1,22 +1,15 @@
-// The main window's version check against the stand-in service: which
-// answers show the update indicator, what Download opens, and checks that
-// overlap.
-#include <QLabel>
-#include <QPushButton>
+// The version check against the stand-in service, without any window: the
+// request it sends, which answers it reports as a newer build, checks that
+// overlap, failures, and its end with its parent.
+#include <QPointer>
 #include <QtTest>
 
 #include "Isolation.h"
-#include "MemorySecretStore.h"
 #include "RecordingDialogs.h"
 #include "StandinService.h"
-#include "base/ModernPreferences.h"
 #include "base/ProgramState.h"
-#include "platform/ModeTimer.h"
 #include "platform/Settings.h"
-#include "platform/Shared.h"
-#include "playlist/Canvas.h"
 #include "playlist/CheckForUpdates.h"
-#include "playlist/MainWindow.h"
 
 namespace {
 const QString kPath = QStringLiteral("/api/ztvversion");
@@ -26,17 +19,18 @@ QByteArray answer(const QByteArray &build, const QByteArray &url)
     return "{\"major\":2,\"minor\":1,\"bug\":0,\"build\":" + build + ",\"url\":\"" + url + "\"}";
 }
 
-bool shown(MainWindow *w)
-{
-    return !w->UpdateIcon()->isHidden() && !w->UpdateLabel()->isHidden() && !w->UpdateButton()->isHidden();
-}
-bool hidden(MainWindow *w)
-{
-    return w->UpdateIcon()->isHidden() && w->UpdateLabel()->isHidden() && w->UpdateButton()->isHidden();
-}
-
-// The checks of the window still waiting for their answers.
-int inFlight(MainWindow *w) { return w->findChildren<CheckForUpdates *>().size(); }
+// What the checks reported, in order: "version | page".
+struct Reports : QObject {
+    QStringList found;
+    CheckForUpdates *start(QObject *parent)
+    {
+        auto *check = new CheckForUpdates(parent);
+        connect(check, &CheckForUpdates::newUpdateAvailable, this,
+                [this](const QString &version, const QString &page) { found << version + QStringLiteral(" | ") + page; });
+        check->send();
+        return check;
+    }
+};
 } // namespace
 
 class TestUpdateCheck : public QObject
@@ -44,23 +38,18 @@ class TestUpdateCheck : public QObject
     Q_OBJECT
 
     StandinService mService;
-    MemorySecretStore mSecrets;
     RecordingDialogs *mDialogs = nullptr;
     QString mDefaultPage;
+    // The parent of the checks: they are its children while they wait.
+    QObject *mOwner = nullptr;
+    Reports *mReports = nullptr;
 
-    // A fresh main window; its opening check has been answered.
-    MainWindow *openWindow()
-    {
-        MainWindow *w = shared<MainWindow>();
-        // Nothing to wait for when the request is gone.
-        [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return inFlight(w) == 0; }, 20000);
-        return w;
-    }
+    int inFlight() const { return mOwner->findChildren<CheckForUpdates *>().size(); }
 
-    bool checkAndWait(MainWindow *w)
+    bool checkAndWait()
     {
-        w->CheckForUpdate();
-        return QTest::qWaitFor([&] { return inFlight(w) == 0; }, 20000);
+        mReports->start(mOwner);
+        return QTest::qWaitFor([&] { return inFlight() == 0; }, 20000);
     }
 
 private slots:
@@ -68,9 +57,6 @@ private slots:
     {
         QVERIFY2(mService.start(), qPrintable(mService.lastError()));
         mService.applyInProcess();
-        SecretStore::setInstance(&mSecrets);
-        ModernPreferences::Initialise(QStringLiteral("KestrovaTV"));
-        ModernPreferences::Preferences()->Load();
         mDialogs = new RecordingDialogs;
         mDefaultPage = QStringLiteral("https://") + Settings::makerWebHost() + QLatin1Char('/');
     }
@@ -82,27 +68,28 @@ private slots:
         mService.resetScripts();
         mService.clearLog();
         ProgramState::instance().setUpdateURL(QString());
+        mOwner = new QObject;
+        mReports = new Reports;
     }
 
     void cleanup()
     {
-        delete existing<MainWindow>();
+        delete mOwner;
+        delete mReports;
         QCoreApplication::processEvents();
     }
 
     void cleanupTestCase()
     {
         delete mDialogs;
-        ModernPreferences::Reset();
         mService.stop();
     }
 
-    // The opening asks once, with no headers of the account; the hourly
-    // timer asks again at every tick.
-    void requestAtOpeningAndEveryHour()
+    // One GET with no headers of the account and no body; the check goes
+    // once it has its answer. The released build offers nothing.
+    void request()
     {
-        QCOMPARE(ProgramState::instance().updateURL(), mDefaultPage);
-        MainWindow *w = openWindow();
+        QVERIFY(checkAndWait());
         QList<StandinRequest> asked = mService.requests(kPath);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.at(0).method, QByteArray("GET"));
@@ -110,14 +97,7 @@ private slots:
         QVERIFY(asked.at(0).header("Accept").isEmpty());
         QVERIFY(asked.at(0).header("Authorization").isEmpty());
         QVERIFY(asked.at(0).body.isEmpty());
-        QCOMPARE(w->CheckForUpdatesTimer()->period(), 3600000);
-        QCOMPARE(w->CheckForUpdatesTimer()->mode(), ModeTimer::Multiple);
-        QVERIFY(w->CheckForUpdatesTimer()->isCounting());
-        emit w->CheckForUpdatesTimer()->action();
-        QVERIFY(QTest::qWaitFor([&] { return inFlight(w) == 0; }, 20000));
-        QCOMPARE(mService.requests(kPath).size(), 2);
-        // The released build offers nothing.
-        QVERIFY(hidden(w));
+        QVERIFY(mReports->found.isEmpty());
         QCOMPARE(ProgramState::instance().updateURL(), mDefaultPage);
     }
 
@@ -125,163 +105,136 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("offered");
+        QTest::addColumn<QString>("version"); // empty: nothing is offered
         const QByteArray page = "https://downloads.kestrova.example/tv/2.1.0";
-        QTest::newRow("build 261") << 200 << answer("261", page) << false;
-        QTest::newRow("build 12") << 200 << answer("12", page) << false;
-        QTest::newRow("build 262") << 200 << answer("262", page) << true;
-        QTest::newRow("build 262.0") << 200 << answer("262.0", page) << true;
+        const QString none;
+        QTest::newRow("build 261") << 200 << answer("261", page) << none;
+        QTest::newRow("build 12") << 200 << answer("12", page) << none;
+        QTest::newRow("build 262") << 200 << answer("262", page) << QStringLiteral("2.1.0 build 262");
+        QTest::newRow("build 262.0") << 200 << answer("262.0", page) << QStringLiteral("2.1.0 build 262");
         QTest::newRow("build 4000, more members")
             << 200 << QByteArray("{\"major\":3,\"minor\":0,\"bug\":0,\"build\":4000,\"url\":\"" + page +
                                  "\",\"notes\":\"faster\"}")
-            << true;
-        QTest::newRow("build 261.5") << 200 << answer("261.5", page) << false;
-        QTest::newRow("build as text") << 200 << answer("\"262\"", page) << false;
+            << QStringLiteral("3.0.0 build 4000");
+        QTest::newRow("build 261.5") << 200 << answer("261.5", page) << none;
+        QTest::newRow("build as text") << 200 << answer("\"262\"", page) << none;
         QTest::newRow("no major") << 200 << QByteArray("{\"minor\":1,\"bug\":0,\"build\":262,\"url\":\"" + page + "\"}")
-                                  << false;
+                                  << none;
         QTest::newRow("minor as text")
             << 200 << QByteArray("{\"major\":2,\"minor\":\"1\",\"bug\":0,\"build\":262,\"url\":\"" + page + "\"}")
-            << false;
+            << none;
         QTest::newRow("no bug") << 200 << QByteArray("{\"major\":2,\"minor\":1,\"build\":262,\"url\":\"" + page + "\"}")
-                                << false;
-        QTest::newRow("url missing") << 200 << QByteArray("{\"major\":2,\"minor\":1,\"bug\":0,\"build\":262}") << false;
+                                << none;
+        QTest::newRow("url missing") << 200 << QByteArray("{\"major\":2,\"minor\":1,\"bug\":0,\"build\":262}") << none;
         QTest::newRow("url a number") << 200 << QByteArray("{\"major\":2,\"minor\":1,\"bug\":0,\"build\":262,\"url\":5}")
-                                      << false;
-        QTest::newRow("status 500") << 500 << answer("262", page) << false;
-        QTest::newRow("status 201") << 201 << answer("262", page) << false;
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>update</html>") << false;
-        QTest::newRow("an array") << 200 << QByteArray("[" + answer("262", page) + "]") << false;
-        QTest::newRow("not UTF-8") << 200 << answer("262", page + "/\xff\xfe") << false;
-        QTest::newRow("http address") << 200 << answer("262", "http://downloads.kestrova.example/tv") << false;
-        QTest::newRow("file address") << 200 << answer("262", "file:///tmp/setup.exe") << false;
-        QTest::newRow("script address") << 200 << answer("262", "javascript:alert(1)") << false;
-        QTest::newRow("no host") << 200 << answer("262", "https://") << false;
-        QTest::newRow("relative") << 200 << answer("262", "/download") << false;
+                                      << none;
+        QTest::newRow("status 500") << 500 << answer("262", page) << none;
+        QTest::newRow("status 201") << 201 << answer("262", page) << none;
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>update</html>") << none;
+        QTest::newRow("an array") << 200 << QByteArray("[" + answer("262", page) + "]") << none;
+        QTest::newRow("not UTF-8") << 200 << answer("262", page + "/\xff\xfe") << none;
+        QTest::newRow("http address") << 200 << answer("262", "http://downloads.kestrova.example/tv") << none;
+        QTest::newRow("file address") << 200 << answer("262", "file:///tmp/setup.exe") << none;
+        QTest::newRow("script address") << 200 << answer("262", "javascript:alert(1)") << none;
+        QTest::newRow("no host") << 200 << answer("262", "https://") << none;
+        QTest::newRow("relative") << 200 << answer("262", "/download") << none;
     }
 
+    // What is reported is the answer's version and page as written; the
+    // check itself changes nothing else (the download page stays).
     void answers()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(bool, offered);
+        QFETCH(QString, version);
         mService.script("GET", kPath, status, body);
-        MainWindow *w = openWindow();
+        QVERIFY(checkAndWait());
         QCOMPARE(mService.requests(kPath).size(), 1);
-        QCOMPARE(inFlight(w), 0);
-        if (!offered) {
-            QVERIFY(hidden(w));
-            QCOMPARE(ProgramState::instance().updateURL(), mDefaultPage);
-            return;
-        }
-        QVERIFY(shown(w));
-        QCOMPARE(w->UpdateLabel()->text(), QStringLiteral("A new KestrovaTV update is available!"));
-        QCOMPARE(w->UpdateButton()->text(), QStringLiteral("Download"));
-        const QString page = QStringLiteral("https://downloads.kestrova.example/tv/2.1.0");
-        QCOMPARE(ProgramState::instance().updateURL(), page);
-        QTest::mouseClick(w->UpdateButton(), Qt::LeftButton);
-        QCOMPARE(mDialogs->urls, QList<QUrl>{QUrl(page)});
+        const QStringList expected =
+            version.isEmpty() ? QStringList()
+                              : QStringList{version + QStringLiteral(" | https://downloads.kestrova.example/tv/2.1.0")};
+        QCOMPARE(mReports->found, expected);
+        QCOMPARE(ProgramState::instance().updateURL(), mDefaultPage);
+        QVERIFY(mDialogs->messages.isEmpty());
     }
 
-    // The warning picture first, then the line, then the button.
-    void indicatorShownInOrder()
-    {
-        mService.script("GET", kPath, 200, answer("262", "https://dl.kestrova.example/a"));
-        MainWindow *w = shared<MainWindow>();
-        QStringList order;
-        struct Watcher : QObject {
-            QStringList *order;
-            bool eventFilter(QObject *o, QEvent *e) override
-            {
-                if (e->type() == QEvent::Show)
-                    *order << o->objectName();
-                return false;
-            }
-        } watcher;
-        watcher.order = &order;
-        for (QWidget *c : {static_cast<QWidget *>(w->UpdateButton()), static_cast<QWidget *>(w->UpdateLabel()),
-                           static_cast<QWidget *>(w->UpdateIcon())})
-            c->installEventFilter(&watcher);
-        QVERIFY(QTest::qWaitFor([&] { return inFlight(w) == 0; }, 20000));
-        QCOMPARE(order, (QStringList{"UpdateIcon", "UpdateLabel", "UpdateButton"}));
-        for (QWidget *c : {static_cast<QWidget *>(w->UpdateButton()), static_cast<QWidget *>(w->UpdateLabel()),
-                           static_cast<QWidget *>(w->UpdateIcon())})
-            c->removeEventFilter(&watcher);
-        QVERIFY(w->UpdateIcon()->isVisible());
-        QCOMPARE(w->UpdateIcon()->size(), QSize(32, 32));
-        QVERIFY(!w->UpdateIcon()->backdrop().isNull());
-    }
-
-    // Once shown the indicator stays; only a later qualifying answer moves
-    // the address.
+    // Each answer is reported by itself, in the order the answers come; an
+    // answer that does not qualify is not reported, whatever came before.
     void laterAnswers()
     {
-        const QByteArray first = "https://dl.kestrova.example/first";
-        mService.script("GET", kPath, 200, answer("262", first), 0, 1);
-        MainWindow *w = openWindow();
-        QVERIFY(shown(w));
-        QCOMPARE(ProgramState::instance().updateURL(), QString::fromLatin1(first));
-
         const struct {
             int status;
             QByteArray body;
-        } ignored[] = {{200, answer("200", "https://dl.kestrova.example/lower")},
-                       {200, answer("261", "https://dl.kestrova.example/same")},
-                       {500, answer("300", "https://dl.kestrova.example/error")},
-                       {200, answer("300", "http://dl.kestrova.example/plain")},
-                       {200, QByteArray("garbage")}};
-        for (const auto &a : ignored) {
+        } checks[] = {{200, answer("262", "https://dl.kestrova.example/first")},
+                      {200, answer("200", "https://dl.kestrova.example/lower")},
+                      {200, answer("261", "https://dl.kestrova.example/same")},
+                      {500, answer("300", "https://dl.kestrova.example/error")},
+                      {200, answer("300", "http://dl.kestrova.example/plain")},
+                      {200, QByteArray("garbage")},
+                      {200, answer("263", "https://dl.kestrova.example/newer")}};
+        for (const auto &c : checks) {
             mService.resetScripts();
-            mService.script("GET", kPath, a.status, a.body);
-            QVERIFY(checkAndWait(w));
-            QVERIFY(shown(w));
-            QCOMPARE(ProgramState::instance().updateURL(), QString::fromLatin1(first));
+            mService.script("GET", kPath, c.status, c.body);
+            QVERIFY(checkAndWait());
         }
-        mService.resetScripts();
-        mService.script("GET", kPath, 200, answer("263", "https://dl.kestrova.example/newer"));
-        QVERIFY(checkAndWait(w));
-        QVERIFY(shown(w));
-        QCOMPARE(ProgramState::instance().updateURL(), QStringLiteral("https://dl.kestrova.example/newer"));
         QCOMPARE(mService.requests(kPath).size(), 7);
-        w->UpdateButton()->click();
-        QCOMPARE(mDialogs->urls, QList<QUrl>{QUrl(QStringLiteral("https://dl.kestrova.example/newer"))});
+        QCOMPARE(mReports->found, (QStringList{QStringLiteral("2.1.0 build 262 | https://dl.kestrova.example/first"),
+                                               QStringLiteral("2.1.0 build 263 | https://dl.kestrova.example/newer")}));
     }
 
     // Two checks at once (an hourly tick while an earlier one waits): each
-    // answer is handled by itself, the one that comes last sets the address.
+    // answer is handled by itself, the quick one first.
     void twoChecksInFlight()
     {
-        MainWindow *w = openWindow();
-        QVERIFY(hidden(w));
         mService.script("GET", kPath, 200, answer("262", "https://dl.kestrova.example/slow"), 4000, 1);
         mService.script("GET", kPath, 200, answer("262", "https://dl.kestrova.example/quick"), 0, 1);
-        w->CheckForUpdate();
-        w->CheckForUpdate();
-        QCOMPARE(inFlight(w), 2);
-        QVERIFY(QTest::qWaitFor([&] { return inFlight(w) <= 1; }, 20000));
-        QCOMPARE(inFlight(w), 1);
-        QVERIFY(shown(w));
-        QCOMPARE(ProgramState::instance().updateURL(), QStringLiteral("https://dl.kestrova.example/quick"));
-        QVERIFY(QTest::qWaitFor([&] { return inFlight(w) == 0; }, 20000));
-        QCOMPARE(ProgramState::instance().updateURL(), QStringLiteral("https://dl.kestrova.example/slow"));
-        QCOMPARE(mService.requests(kPath).size(), 3);
+        mReports->start(mOwner);
+        mReports->start(mOwner);
+        QCOMPARE(inFlight(), 2);
+        QVERIFY(QTest::qWaitFor([&] { return inFlight() <= 1; }, 20000));
+        QCOMPARE(inFlight(), 1);
+        QCOMPARE(mReports->found, QStringList{QStringLiteral("2.1.0 build 262 | https://dl.kestrova.example/quick")});
+        QVERIFY(QTest::qWaitFor([&] { return inFlight() == 0; }, 20000));
+        QCOMPARE(mReports->found, (QStringList{QStringLiteral("2.1.0 build 262 | https://dl.kestrova.example/quick"),
+                                               QStringLiteral("2.1.0 build 262 | https://dl.kestrova.example/slow")}));
+        QCOMPARE(mService.requests(kPath).size(), 2);
     }
 
     // A failed request leaves nothing behind and says nothing.
     void failuresAreSilent()
     {
         mService.scriptClose("GET", kPath);
-        MainWindow *w = openWindow();
-        QCOMPARE(inFlight(w), 0);
-        QVERIFY(hidden(w));
+        QVERIFY(checkAndWait());
+        // The network layer may try a closed connection again: asked at least once.
+        QVERIFY(!mService.requests(kPath).isEmpty());
+        QVERIFY(mReports->found.isEmpty());
         QVERIFY(mDialogs->messages.isEmpty());
         QCOMPARE(ProgramState::instance().updateURL(), mDefaultPage);
+    }
+
+    // A check whose parent goes while it waits goes with it, at once, and
+    // its answer is never reported.
+    void goesWithItsParent()
+    {
+        mService.script("GET", kPath, 200, answer("262", "https://dl.kestrova.example/late"), 2000, 1);
+        auto *parent = new QObject;
+        QPointer<CheckForUpdates> check = mReports->start(parent);
+        // The request has reached the service before its parent goes.
+        QVERIFY(QTest::qWaitFor([&] { return mService.requests(kPath).size() == 1; }, 20000));
+        delete parent;
+        QVERIFY(check.isNull());
+        // A later check, answered after the late one would have been: only
+        // its own answer is reported.
+        mService.script("GET", kPath, 200, answer("262", "https://dl.kestrova.example/next"), 3000, 1);
+        QVERIFY(checkAndWait());
+        QCOMPARE(mReports->found, QStringList{QStringLiteral("2.1.0 build 262 | https://dl.kestrova.example/next")});
     }
 };
 
 int main(int argc, char *argv[])
 {
     isolateTestProcess();
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     TestUpdateCheck test;
     return QTest::qExec(&test, argc, argv);
 }
