@@ -8,8 +8,8 @@ WaitedAnswer sendAndWait(const QByteArray &method, const QUrl &url, const HttpRe
     WaitedAnswer result;
     QObject owner;
     QEventLoop loop;
-    // The request's own time-out bounds the loop: it always ends with one
-    // of the two signals.
+    // The request's own time-out (timeoutMs above 0) bounds the loop: the
+    // request always ends with one of its two signals.
     HttpRequest *request = HttpRequest::send(&owner, method, url, headers, body, timeoutMs);
     QObject::connect(request, &HttpRequest::answered, &loop, [&](int status, const QByteArray &data) {
         result.answered = true;
