@@ -326,10 +326,22 @@ bool Prefs::Save()
     if (mPreferencesFile.isEmpty() || mSaveRefused)
         return false;
     mSaveTimer.stop();
+    const QByteArray json = QJsonDocument(mPreferences).toJson(QJsonDocument::Compact);
+    // A file that Load would refuse as too large is never written: it would
+    // be moved aside at the next start and every setting lost with it. The
+    // stored file stays as it was, and the failed save is reported as any.
+    if (json.size() > kMaxFileBytes) {
+        SystemLog::write(SystemLog::Level::Error,
+                         QStringLiteral("The preferences take %1 bytes, more than the %2 a preferences file may hold; "
+                                        "%3 was left as it was")
+                             .arg(json.size())
+                             .arg(kMaxFileBytes)
+                             .arg(mPreferencesFile));
+        return false;
+    }
     QSaveFile file(mPreferencesFile);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QByteArray json = QJsonDocument(mPreferences).toJson(QJsonDocument::Compact);
     // A small file stays in QSaveFile's buffer until commit(), which does not
     // notice when writing it out fails (a full disk) and would put an empty
     // or cut-off file in place of the old one: write it out first.

@@ -63,6 +63,9 @@ public:
     // holds win over the stored ones and move to the protected storage, once
     // the storage has answered for them (or the bound has passed).
     bool Load();
+    // Writes the file whole in place of the old one; false when it could not,
+    // or when the text would be larger than kMaxFileBytes (Load would refuse
+    // it): the stored file then stays as it was.
     bool Save();
 
     // store["key"] reads with Get; store["key"] = value writes with Set.

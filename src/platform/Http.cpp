@@ -1,6 +1,5 @@
 #include "Http.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -91,6 +90,25 @@ HttpRequest *HttpRequest::send(QObject *owner, const QByteArray &method, const Q
         reply = Http::manager()->sendCustomRequest(req, method, body);
     request->mReply = reply;
     connect(reply, &QNetworkReply::finished, request, &HttpRequest::finish);
+    // The size is watched while the answer comes: a declared length over the
+    // bound ends the request before the body, and a body without one (or
+    // longer than it said) ends it as soon as it passes the bound, so no more
+    // than one piece past the bound is ever held.
+    connect(reply, &QNetworkReply::metaDataChanged, request, [request] {
+        if (request->mReply) {
+            bool ok = false;
+            const qint64 declared = request->mReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+            if (ok)
+                request->checkSize(declared);
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, request, [request] {
+        if (request->mReply)
+            request->checkSize(request->mReply->bytesAvailable());
+    });
+    connect(reply, &QNetworkReply::downloadProgress, request, [request](qint64 received, qint64) {
+        request->checkSize(received);
+    });
     if (timeoutMs > 0) {
         // One bound for the whole request, so a time-out is reported as one.
         QTimer::singleShot(timeoutMs, request, [request] {
@@ -139,6 +157,14 @@ QString redirectReason(QNetworkReply *reply)
 }
 } // namespace
 
+void HttpRequest::checkSize(qint64 bytes)
+{
+    if (bytes <= kMaxAnswerBytes || mTooLarge || !mReply || !mReply->isRunning())
+        return;
+    mTooLarge = true;
+    mReply->abort(); // finished() follows, and finish() reports it
+}
+
 void HttpRequest::finish()
 {
     QNetworkReply *reply = mReply;
@@ -150,6 +176,10 @@ void HttpRequest::finish()
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (mTimedOut) {
         emit failed(QStringLiteral("The request timed out"));
+    } else if (mTooLarge) {
+        emit failed(QStringLiteral("The answer of %1 is larger than %2 MB, the most this program takes; it was not read")
+                        .arg(reply->request().url().host())
+                        .arg(kMaxAnswerBytes / (1024 * 1024)));
     } else if (error == QNetworkReply::InsecureRedirectError) {
         emit failed(redirectReason(reply));
     } else if (status.isValid() && (error == QNetworkReply::NoError || (status.toInt() >= 400 && isStatusError(error)))) {
@@ -158,26 +188,4 @@ void HttpRequest::finish()
         emit failed(reply->errorString());
     }
     deleteLater();
-}
-
-HttpRequest::Result HttpRequest::sendAndWait(const QByteArray &method, const QUrl &url,
-                                             const Headers &headers, const QByteArray &body,
-                                             int timeoutMs)
-{
-    Result result;
-    QObject owner;
-    QEventLoop loop;
-    HttpRequest *request = send(&owner, method, url, headers, body, timeoutMs);
-    connect(request, &HttpRequest::answered, &loop, [&](int status, const QByteArray &data) {
-        result.answered = true;
-        result.status = status;
-        result.body = data;
-        loop.quit();
-    });
-    connect(request, &HttpRequest::failed, &loop, [&](const QString &reason) {
-        result.error = reason;
-        loop.quit();
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return result;
 }

@@ -14,16 +14,14 @@
 namespace PlaylistText {
 
 namespace {
-bool isSeparator(QChar c) { return c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
-
 void appendCell(QString &text, const QString &cell)
 {
-    if (std::none_of(cell.cbegin(), cell.cend(), isSeparator)) {
+    if (std::none_of(cell.cbegin(), cell.cend(), isControl)) {
         text += cell;
         return;
     }
     for (QChar c : cell)
-        text += isSeparator(c) ? QLatin1Char(' ') : c;
+        text += isControl(c) ? QLatin1Char(' ') : c;
 }
 } // namespace
 

@@ -7,10 +7,20 @@
 // The playlist as one text, the form shared by the "playlist" preference,
 // playlist files and handed-over documents: one row per line, the cells of
 // a row separated by a tab. Reading accepts CR LF, LF and CR line ends; a
-// tab or line break inside a cell is written as a space.
+// control character inside a cell (a tab, a line break, NUL and the other
+// C0 controls, DEL, the C1 controls) is written as a space, so what is
+// written always reads back as the same rows.
 namespace PlaylistText {
 
 constexpr int kCells = 5;
+
+// Whether the character is a control character: C0 (U+0000 to U+001F), DEL
+// or C1 (U+0080 to U+009F).
+inline bool isControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
 
 QString fromRows(const QVector<QStringList> &rows);
 // Every non-empty line becomes a row of exactly five cells (missing cells

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "PlaylistText.h"
+
 int SegmentListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(mRows.size()); }
 int SegmentListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : kColumns; }
 
@@ -40,17 +42,50 @@ void SegmentListModel::setCell(int row, int column, const QString &text)
 {
     if (row < 0 || row >= mRows.size() || column < 0 || column >= kColumns)
         return;
-    if (mRows.at(row).at(column) == text)
+    const QString cleaned = cleanCell(column, text);
+    if (mRows.at(row).at(column) == cleaned)
         return;
-    mRows[row][column] = text;
+    mRows[row][column] = cleaned;
     emit dataChanged(index(row, column), index(row, column));
+}
+
+int SegmentListModel::maxLength(int column)
+{
+    switch (column) {
+    case SourceColumn:
+        return kMaxSourceLength;
+    case IconColumn:
+        return kMaxIconLength;
+    case TitleColumn:
+        return kMaxTitleLength;
+    default:
+        return kMaxNumberLength;
+    }
+}
+
+QString SegmentListModel::cleanCell(int column, const QString &text)
+{
+    // Cut first: a huge cell is never scanned or copied whole.
+    qsizetype length = qMin<qsizetype>(text.size(), maxLength(column));
+    if (length < text.size() && length > 0 && text.at(length - 1).isHighSurrogate() && text.at(length).isLowSurrogate())
+        --length;
+    const auto end = text.cbegin() + length;
+    if (std::none_of(text.cbegin(), end, PlaylistText::isControl))
+        return length == text.size() ? text : text.left(length);
+    QString cleaned = text.left(length);
+    for (QChar &c : cleaned) {
+        if (PlaylistText::isControl(c))
+            c = QLatin1Char(' ');
+    }
+    return cleaned;
 }
 
 QStringList SegmentListModel::fiveCells(const QStringList &cells)
 {
-    QStringList row = cells.mid(0, kColumns);
-    while (row.size() < kColumns)
-        row << QString();
+    QStringList row;
+    row.reserve(kColumns);
+    for (int column = 0; column < kColumns; ++column)
+        row << (column < cells.size() ? cleanCell(column, cells.at(column)) : QString());
     return row;
 }
 

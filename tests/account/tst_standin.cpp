@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include "SendAndWait.h"
 #include "StandinService.h"
 #include "WebTrust.h"
 #include "platform/Http.h"
@@ -90,17 +91,17 @@ class TestStandin : public QObject
 
     static constexpr int kBound = 20000; // a bound for a loaded machine, not an expectation
 
-    HttpRequest::Result get(const QString &path, const HttpRequest::Headers &headers = {})
+    WaitedAnswer get(const QString &path, const HttpRequest::Headers &headers = {})
     {
-        return HttpRequest::sendAndWait("GET", QUrl(QStringLiteral("https://%1%2").arg(mService.host(), path)), headers,
-                                        {}, kBound);
+        return sendAndWait("GET", QUrl(QStringLiteral("https://%1%2").arg(mService.host(), path)), headers,
+                           {}, kBound);
     }
-    HttpRequest::Result post(const QString &path, const QByteArray &body)
+    WaitedAnswer post(const QString &path, const QByteArray &body)
     {
-        return HttpRequest::sendAndWait("POST", QUrl(QStringLiteral("https://%1%2").arg(mService.host(), path)),
-                                        {{"Content-Type", "application/x-www-form-urlencoded"}}, body, kBound);
+        return sendAndWait("POST", QUrl(QStringLiteral("https://%1%2").arg(mService.host(), path)),
+                           {{"Content-Type", "application/x-www-form-urlencoded"}}, body, kBound);
     }
-    static QJsonObject object(const HttpRequest::Result &r) { return QJsonDocument::fromJson(r.body).object(); }
+    static QJsonObject object(const WaitedAnswer &r) { return QJsonDocument::fromJson(r.body).object(); }
 
     // An answer with its headers (HttpRequest gives none).
     struct Fetched {
@@ -213,7 +214,7 @@ class TestStandin : public QObject
     using Tokens = QPair<QString, QString>;
     static Tokens grant(const StandinService &service, const QByteArray &form)
     {
-        QJsonObject o = object(HttpRequest::sendAndWait(
+        QJsonObject o = object(sendAndWait(
             "POST", QUrl(QStringLiteral("https://%1/oauth/token").arg(service.host())),
             {{"Content-Type", "application/x-www-form-urlencoded"}}, "client_id=2&client_secret=s&" + form, kBound));
         return {o.value("access_token").toString(), o.value("refresh_token").toString()};
@@ -228,8 +229,8 @@ class TestStandin : public QObject
     }
     static int accountStatus(const StandinService &service, const QString &accessToken)
     {
-        return HttpRequest::sendAndWait("GET", QUrl(QStringLiteral("https://%1/api/user-zekutv").arg(service.host())),
-                                        {{"Authorization", "Bearer " + accessToken.toUtf8()}}, {}, kBound)
+        return sendAndWait("GET", QUrl(QStringLiteral("https://%1/api/user-zekutv").arg(service.host())),
+                           {{"Authorization", "Bearer " + accessToken.toUtf8()}}, {}, kBound)
             .status;
     }
     static bool startWith(StandinService &service, const QString &stateFile)
@@ -260,7 +261,7 @@ private slots:
 
     void unknownPathIsNotFound()
     {
-        HttpRequest::Result r = get(QStringLiteral("/api/nothing-here"));
+        WaitedAnswer r = get(QStringLiteral("/api/nothing-here"));
         QVERIFY2(r.answered, qPrintable(r.error));
         QCOMPARE(r.status, 404);
         QCOMPARE(object(r).value("error").toString(), QStringLiteral("not found"));
@@ -268,7 +269,7 @@ private slots:
 
     void tokensAndAccount()
     {
-        HttpRequest::Result t = post(QStringLiteral("/oauth/token"),
+        WaitedAnswer t = post(QStringLiteral("/oauth/token"),
                                      "grant_type=password&client_id=2&client_secret=s&username=a%40b&password=p+q&scope=*");
         QCOMPARE(t.status, 200);
         QJsonObject tokens = object(t);
@@ -276,7 +277,7 @@ private slots:
         QCOMPARE(tokens.value("expires_in").toInt(), 3600);
         const QByteArray access = tokens.value("access_token").toString().toUtf8();
         QVERIFY(!access.isEmpty());
-        HttpRequest::Result u = get(QStringLiteral("/api/user-zekutv"), {{"Authorization", "Bearer " + access}});
+        WaitedAnswer u = get(QStringLiteral("/api/user-zekutv"), {{"Authorization", "Bearer " + access}});
         QCOMPARE(u.status, 200);
         QCOMPARE(object(u).value("name").toString(), QStringLiteral("Demo Dental Practice"));
 
@@ -284,7 +285,7 @@ private slots:
         const QByteArray refresh = "grant_type=refresh_token&client_id=2&client_secret=s&refresh_token=" +
                                    tokens.value("refresh_token").toString().toUtf8() + "&scope=*";
         QCOMPARE(post(QStringLiteral("/oauth/token"), refresh).status, 200);
-        HttpRequest::Result again = post(QStringLiteral("/oauth/token"), refresh);
+        WaitedAnswer again = post(QStringLiteral("/oauth/token"), refresh);
         QVERIFY(object(again).value("access_token").isUndefined());
         QVERIFY(!object(again).value("error").toString().isEmpty());
 
@@ -326,7 +327,7 @@ private slots:
 
     void logKeepsHeaderOrderAndBody()
     {
-        HttpRequest::Result r = HttpRequest::sendAndWait(
+        WaitedAnswer r = sendAndWait(
             "POST", QUrl(QStringLiteral("https://%1/api/log?x=1").arg(mService.host())),
             {{"Zeta", "1"}, {"Alpha", "2"}, {"Middle", "3"}}, QByteArray("\x00\xffraw", 5), kBound);
         QVERIFY(r.answered);
@@ -354,10 +355,10 @@ private slots:
         HttpRequest *slow = HttpRequest::send(&owner, "GET", QUrl(QStringLiteral("https://%1/slow").arg(mService.host())));
         connect(slow, &HttpRequest::answered, &owner, [&] { slowDone = true; });
         QVERIFY(QTest::qWaitFor([&] { return mService.requests(QStringLiteral("/slow")).size() == 1; }, kBound));
-        HttpRequest::Result fast = get(QStringLiteral("/fast"));
+        WaitedAnswer fast = get(QStringLiteral("/fast"));
         QVERIFY2(fast.answered, qPrintable(fast.error));
         QCOMPARE(fast.status, 404);
-        HttpRequest::Result later = get(QStringLiteral("/later"));
+        WaitedAnswer later = get(QStringLiteral("/later"));
         QVERIFY2(later.answered, qPrintable(later.error));
         QCOMPARE(later.body, QByteArray(R"({"later":1})"));
         QVERIFY(!slowDone);
@@ -368,7 +369,7 @@ private slots:
         // Unlimited: the client sends a request again once when a reused
         // connection closes under it.
         mService.scriptClose("GET", QStringLiteral("/drop"));
-        HttpRequest::Result r = get(QStringLiteral("/drop"));
+        WaitedAnswer r = get(QStringLiteral("/drop"));
         QVERIFY(!r.answered);
         QVERIFY(!r.error.isEmpty());
         mService.resetScripts();
@@ -460,7 +461,7 @@ private slots:
         HttpRequest *held = HttpRequest::send(&owner, "GET", QUrl(QStringLiteral("https://%1/api/user-zekutv").arg(mService.host())), auth);
         connect(held, &HttpRequest::answered, &owner, [&] { heldDone = true; });
         QVERIFY(QTest::qWaitFor([&] { return mService.requests(QStringLiteral("/api/user-zekutv")).size() == 3; }, kBound));
-        HttpRequest::Result next = get(QStringLiteral("/api/user-zekutv"), auth);
+        WaitedAnswer next = get(QStringLiteral("/api/user-zekutv"), auth);
         QCOMPARE(next.status, 200);
         QCOMPARE(next.body, whole);
         QVERIFY(!heldDone);
@@ -701,7 +702,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, key);
         QFETCH(bool, amp);
-        HttpRequest::Result refused = get(path);
+        WaitedAnswer refused = get(path);
         QCOMPARE(refused.status, 401);
         QCOMPARE(object(refused).value("error").toString(), QStringLiteral("Unauthenticated."));
         Fetched f = fetch("GET", path, bearer());
@@ -731,7 +732,7 @@ private slots:
         QVERIFY(!categories.isEmpty());
         for (const QJsonValue &c : categories) {
             const QString path = QStringLiteral("/api/list-marketing/%1").arg(c["id"].toInt());
-            HttpRequest::Result r = get(path, auth);
+            WaitedAnswer r = get(path, auth);
             QCOMPARE(r.status, 200);
             const QJsonArray videos = QJsonDocument::fromJson(r.body).array();
             QVERIFY2(!videos.isEmpty(), qPrintable(path));
@@ -745,7 +746,7 @@ private slots:
     // The version record asks for no sign-in.
     void versionRecord()
     {
-        HttpRequest::Result r = get(QStringLiteral("/api/ztvversion"));
+        WaitedAnswer r = get(QStringLiteral("/api/ztvversion"));
         QCOMPARE(r.status, 200);
         const QJsonObject v = object(r);
         for (const char *key : {"major", "minor", "bug", "build"})
@@ -778,7 +779,7 @@ private slots:
         QFETCH(int, ownStatus);
         const HttpRequest::Headers auth = bearer();
         mService.script("GET", path, 503, "<html>scripted</html>", 300, 1);
-        HttpRequest::Result scripted = get(path, auth);
+        WaitedAnswer scripted = get(path, auth);
         QCOMPARE(scripted.status, 503);
         QCOMPARE(scripted.body, QByteArray("<html>scripted</html>"));
         QCOMPARE(get(path, auth).status, ownStatus);
@@ -811,7 +812,7 @@ private slots:
         QFETCH(QString, title);
         mService.applyVideoHostInProcess();
         const QUrl url(QStringLiteral("https://%1/oembed?%2").arg(Settings::value(Settings::VideoHost), query));
-        HttpRequest::Result r = HttpRequest::sendAndWait("GET", url, {{"Accept", "application/json"}}, {}, kBound);
+        WaitedAnswer r = sendAndWait("GET", url, {{"Accept", "application/json"}}, {}, kBound);
         QCOMPARE(r.status, status);
         if (status == 200)
             QCOMPARE(object(r).value("title").toString(), title);

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -539,6 +540,59 @@ private slots:
         p.Set(QStringLiteral("playlist"), QStringLiteral("after"));
         QVERIFY(p.Save());
         QCOMPARE(fileObject().value(QStringLiteral("playlist")).toString(), QStringLiteral("after"));
+    }
+
+    // The store never writes a file that its own Load would refuse: one of
+    // exactly kMaxFileBytes is written and loads again; a save past it is
+    // refused, by Save and by the save that follows a change, and the stored
+    // file stays byte for byte. ("Could not save preferences." at quit is
+    // what a failed Save brings.)
+    void saveNeverPassesTheReadersBound()
+    {
+        QStringList logged;
+        SystemLog::setSinkForTests([&](int, const QString &t) { logged << t; });
+        const auto noSink = qScopeGuard([] { SystemLog::setSinkForTests({}); });
+        Prefs p(QStringLiteral("KestrovaTV"));
+        p.Load();
+        p.Set(QStringLiteral("eula_agree"), true);
+        p.Set(QStringLiteral("playlist"), QStringLiteral("1\tbrushing-basics-red\t\tBrushing Basics\t100"));
+        p.Set(QStringLiteral("name"), QString());
+        QVERIFY(p.Save());
+        QFile f(prefsPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray stored = f.readAll();
+        f.close();
+        // Each character of the name adds one byte to the file.
+        const qsizetype fits = qsizetype(Prefs::kMaxFileBytes - stored.size());
+        auto unchanged = [&] {
+            QFile now(prefsPath());
+            return now.open(QIODevice::ReadOnly) && now.readAll() == stored &&
+                   QDir(mFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) ==
+                       QStringList(QStringLiteral("KestrovaTV.prefs"));
+        };
+
+        p.Set(QStringLiteral("name"), QString(fits + 1, QLatin1Char('x')));
+        QVERIFY(!p.Save()); // one byte past the bound
+        QVERIFY(unchanged());
+        QVERIFY2(logged.filter(QString::number(Prefs::kMaxFileBytes)).size() == 1, qPrintable(logged.join('|')));
+
+        // A change far past it: the save that follows it is refused too.
+        p.Set(QStringLiteral("name"), QString(2 * Prefs::kMaxFileBytes, QLatin1Char('y')));
+        QVERIFY(p.savePending());
+        QVERIFY(QTest::qWaitFor([&] { return !p.savePending(); }, 30000));
+        QVERIFY(unchanged());
+        QVERIFY2(logged.filter(QStringLiteral("Could not save preferences")).size() == 1, qPrintable(logged.join('|')));
+        QCOMPARE(p.Get(QStringLiteral("name")).toString().size(), 2 * Prefs::kMaxFileBytes); // memory keeps it
+
+        // Exactly at the bound: written, and it loads again.
+        p.Set(QStringLiteral("name"), QString(fits, QLatin1Char('x')));
+        QVERIFY(p.Save());
+        QCOMPARE(QFileInfo(prefsPath()).size(), Prefs::kMaxFileBytes);
+        Prefs again(QStringLiteral("KestrovaTV"));
+        QVERIFY(again.Load());
+        QVERIFY(!again.foundBadFile());
+        QCOMPARE(again.Get(QStringLiteral("name")).toString().size(), fits);
+        QCOMPARE(again.Get(QStringLiteral("playlist")), p.Get(QStringLiteral("playlist")));
     }
 
     // Changes reach the file soon after the first change of a burst, not

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include "SendAndWait.h"
 #include "StandinService.h"
 #include "platform/Http.h"
 
@@ -123,7 +124,7 @@ private slots:
     {
         qunsetenv("KESTROVATV_EXTRA_CA_FILE");
         Http::resetForTests();
-        HttpRequest::Result r = HttpRequest::sendAndWait(
+        WaitedAnswer r = sendAndWait(
             "GET", QUrl(QStringLiteral("https://%1/api/user-zekutv").arg(mService.host())), {}, {}, 10000);
         QVERIFY(!r.answered);
         QVERIFY2(r.error.contains(QLatin1String("SSL"), Qt::CaseInsensitive) ||
@@ -144,7 +145,7 @@ private slots:
         QFETCH(QString, host);
         trustTheStandin();
         mService.clearLog();
-        HttpRequest::Result r = HttpRequest::sendAndWait(
+        WaitedAnswer r = sendAndWait(
             "GET", QUrl(QStringLiteral("https://%1:%2/api/user-zekutv").arg(host).arg(mService.port())),
             {{"Accept", "application/json"}, {"Authorization", "Bearer nobody"}}, {}, 10000);
         QVERIFY2(r.answered, qPrintable(r.error));
@@ -170,8 +171,8 @@ private slots:
         trustTheStandin();
         const QByteArray body = R"({"error":"invalid_grant","status":)" + QByteArray::number(status) + "}";
         mService.script("POST", QStringLiteral("/oauth/token"), status, body, 0, 1);
-        HttpRequest::Result r = HttpRequest::sendAndWait("POST", serviceUrl(QStringLiteral("/oauth/token")), kForm,
-                                                         kRefreshBody, 20000);
+        WaitedAnswer r = sendAndWait("POST", serviceUrl(QStringLiteral("/oauth/token")), kForm,
+                                     kRefreshBody, 20000);
         mService.resetScripts();
         QVERIFY2(r.answered, qPrintable(r.error));
         QCOMPARE(r.status, status);
@@ -235,8 +236,8 @@ private slots:
         mService.script("", path + QStringLiteral("?moved"), 200, R"({"name":"Dr. Smile"})");
         mService.clearLog();
         const bool post = method == "POST";
-        HttpRequest::Result r = HttpRequest::sendAndWait(method, serviceUrl(path), post ? kForm : kAccount,
-                                                         post ? kRefreshBody : QByteArray(), 20000);
+        WaitedAnswer r = sendAndWait(method, serviceUrl(path), post ? kForm : kAccount,
+                                     post ? kRefreshBody : QByteArray(), 20000);
         mService.resetScripts();
         // Whatever the client did, it did while sendAndWait ran its loop; one
         // more turn lets the other server see a connection that came late.
@@ -342,7 +343,7 @@ private slots:
     {
         trustTheStandin();
         mService.script("GET", QStringLiteral("/api/slow"), 200, "{}", 20000);
-        HttpRequest::Result r = HttpRequest::sendAndWait(
+        WaitedAnswer r = sendAndWait(
             "GET", QUrl(QStringLiteral("https://%1/api/slow").arg(mService.host())), {}, {}, 400);
         QVERIFY(!r.answered);
         QCOMPARE(r.error, QStringLiteral("The request timed out"));
@@ -371,6 +372,91 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(delivered, 0);
         mService.resetScripts();
+    }
+
+    // An answer's body is taken up to HttpRequest::kMaxAnswerBytes: one at
+    // the bound arrives whole; one past it fails with a reason that says so,
+    // and so does one that declares a larger length and then stalls: the
+    // request ends as soon as the bound is passed, not at the time-out.
+    void answersAreBoundInSize_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("stallAfter"); // -1: the whole body is sent
+        QTest::addColumn<bool>("answered");
+        const qint64 bound = HttpRequest::kMaxAnswerBytes;
+        QTest::newRow("at the bound") << bound << -1 << true;
+        QTest::newRow("one byte over") << bound + 1 << -1 << false;
+        QTest::newRow("three times over, stalls past the bound") << 3 * bound << int(bound + 65536) << false;
+    }
+
+    void answersAreBoundInSize()
+    {
+        QFETCH(qint64, size);
+        QFETCH(int, stallAfter);
+        QFETCH(bool, answered);
+        trustTheStandin();
+        const QString path = QStringLiteral("/api/list-edu");
+        QByteArray body(qsizetype(size), 'x');
+        body[0] = '[';
+        QJsonObject script{{QStringLiteral("method"), QStringLiteral("GET")},
+                           {QStringLiteral("path"), path},
+                           {QStringLiteral("status"), 200},
+                           {QStringLiteral("body"), QString::fromLatin1(body)},
+                           {QStringLiteral("times"), 1}};
+        if (stallAfter >= 0)
+            script.insert(QStringLiteral("stall_after"), stallAfter);
+        mService.scriptObject(script);
+        mService.clearLog();
+        QObject owner;
+        Outcome out;
+        track(HttpRequest::send(&owner, "GET", serviceUrl(path), kAccount, {}, 120000), &out);
+        QVERIFY(QTest::qWaitFor([&] { return out.done; }, 120000));
+        mService.resetScripts();
+        QCOMPARE(mService.requests().size(), 1);
+        QCOMPARE(out.answered, answered);
+        if (answered) {
+            QCOMPARE(out.status, 200);
+            QCOMPARE(out.body.size(), body.size());
+            QVERIFY(out.body == body);
+        } else {
+            QVERIFY2(out.error.contains(QLatin1String("larger than 8 MB")) && out.error.contains(QLatin1String("localhost")),
+                     qPrintable(out.error));
+        }
+    }
+
+    // An answer that says no length (its body ends with the connection) is
+    // cut off as soon as it passes the bound: the request fails while the
+    // server is still sending, and the client closes the connection.
+    void anAnswerWithoutLengthStopsAtTheBound()
+    {
+        trustTheStandin();
+        LocalTlsServer server;
+        QVERIFY(server.start(mService.workDir()));
+        QObject owner;
+        Outcome out;
+        track(HttpRequest::send(&owner, "GET", QUrl(QStringLiteral("https://127.0.0.1:%1/api/list-edu").arg(server.port())),
+                                kAccount, {}, 120000),
+              &out);
+        QVERIFY(QTest::qWaitFor([&] { return server.received.contains("\r\n\r\n"); }, 20000));
+        QSslSocket *s = server.sockets.last();
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n[");
+        // Piece by piece, as long as the client reads: never more than twice
+        // the bound, and the connection stays open.
+        const QByteArray piece(256 * 1024, 'x');
+        qint64 sent = 0;
+        const QDeadlineTimer bound(60000);
+        while (!out.done && sent < 2 * HttpRequest::kMaxAnswerBytes && !bound.hasExpired()) {
+            if (s->encryptedBytesToWrite() + s->bytesToWrite() < 2 * piece.size()) {
+                s->write(piece);
+                sent += piece.size();
+            }
+            QTest::qWait(1);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return out.done; }, 60000));
+        QVERIFY(!out.answered);
+        QVERIFY2(out.error.contains(QLatin1String("larger than 8 MB")), qPrintable(out.error));
+        QVERIFY2(sent < 2 * HttpRequest::kMaxAnswerBytes, QByteArray::number(sent).constData());
+        QVERIFY(QTest::qWaitFor([&] { return s->state() == QAbstractSocket::UnconnectedState; }, 30000));
     }
 
 private:

@@ -188,6 +188,12 @@ private slots:
         const QString path = QStringLiteral("/api/ztvversion");
         // The window with its menu bar, as far as the screen shows it.
         const QRect area = kWindow.adjusted(0, 0, 0, 40);
+        // The screen without the window: a grab that still shows it is no
+        // picture of the window, however long it stayed the same (a busy
+        // machine can hold the first paint back for longer than settled()
+        // looks).
+        const QImage before = settled(area);
+        QVERIFY(!before.isNull());
         QImage released;
         {
             QTemporaryDir root;
@@ -196,8 +202,13 @@ private slots:
             ProgramRun run(environment(root.path()));
             QVERIFY(startSignedIn(run, root.path(), playlist, geometry));
             QVERIFY(QTest::qWaitFor([&] { return mService.requests(path).size() == 1; }, 20000));
-            released = settled(area);
-            QVERIFY(!released.isNull());
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             released = settled(area);
+                             return !released.isNull() && released != before;
+                         },
+                         30000),
+                     "the main window never showed");
             run.process().kill();
             QVERIFY(run.process().waitForFinished(30000));
         }
@@ -217,6 +228,8 @@ private slots:
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          offered = settled(area);
+                         if (offered.isNull() || offered == before)
+                             return false;
                          changed = difference(released, offered);
                          return changed.height() >= 70;
                      },

@@ -106,6 +106,19 @@ private slots:
         QCOMPARE(PlaylistText::toRows(text), (Rows{{"0", "file:///a%20b.mp4", "", "tab here  line break end", "100"}}));
     }
 
+    // The other control characters too (NUL, C0, DEL, C1): the file written
+    // holds none of them and reads back as the same rows.
+    void controlCharactersInCellsBecomeSpaces()
+    {
+        const Rows rows{{"1", QStringLiteral("slug\u0000red"), "", QStringLiteral("A\u0001B\u001BC\u007FD\u0085E\u009FF\u00A0G"), "100"}};
+        const Rows clean{{"1", "slug red", "", QStringLiteral("A B C D E F\u00A0G"), "100"}};
+        const QString file = path(QStringLiteral("controls.ktvp"));
+        QVERIFY(PlaylistText::writeFile(file, PlaylistText::fromRows(rows)));
+        QString text;
+        QCOMPARE(PlaylistText::readFile(file, &text), PlaylistText::ReadResult::Ok);
+        QCOMPARE(PlaylistText::toRows(text), clean);
+    }
+
     void fileRoundTrip()
     {
         const Rows rows{
