@@ -6,6 +6,11 @@
 #include <QSaveFile>
 #include <QString>
 #include <QTextStream>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +25,9 @@ QString configHome()
 
 QString autostartFolder() { return configHome() + QStringLiteral("/autostart"); }
 QString entryPath() { return autostartFolder() + QStringLiteral("/kestrovatv.desktop"); }
+
+// Far above any launch entry; a bigger file in its place is not one.
+constexpr qint64 kMaxEntryBytes = 64 * 1024;
 
 void fail(std::wstring *error, const QString &text)
 {
@@ -59,17 +67,72 @@ QString quotedExec(const QString &path)
 
 } // namespace
 
+namespace {
+// The entry's bytes, when it is a regular file within the bound. Its type is
+// looked at before it is opened (opening a FIFO waits for a writer, a device
+// such as /dev/zero never ends), then it is opened without waiting and looked
+// at once more, in case something else was put in its place in between.
+bool readEntry(const QString &path, QByteArray *bytes, QString *why)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        *why = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (info.size() > kMaxEntryBytes) {
+        *why = QStringLiteral("larger than %1 KB").arg(kMaxEntryBytes / 1024);
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxEntryBytes) {
+        ::close(fd);
+        *why = QStringLiteral("not a regular file within %1 KB").arg(kMaxEntryBytes / 1024);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *why = file.errorString();
+        return false;
+    }
+    // Never more than the bound, also of a file that grows while it is read.
+    bytes->clear();
+    for (;;) {
+        const QByteArray piece = file.read(kMaxEntryBytes + 1 - bytes->size());
+        if (file.error() != QFileDevice::NoError) {
+            *why = file.errorString();
+            return false;
+        }
+        if (piece.isEmpty())
+            return true;
+        bytes->append(piece);
+        if (bytes->size() > kMaxEntryBytes) {
+            *why = QStringLiteral("larger than %1 KB").arg(kMaxEntryBytes / 1024);
+            return false;
+        }
+    }
+}
+} // namespace
+
 bool AutostartNative::read(std::wstring &command, std::wstring *error)
 {
     command.clear();
-    QFile file(entryPath());
-    if (!file.exists())
+    const QString path = entryPath();
+    // A link that leads nowhere counts as no entry, as before.
+    if (!QFileInfo::exists(path))
         return true;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        fail(error, QStringLiteral("Could not read %1 (%2)").arg(file.fileName(), file.errorString()));
+    QByteArray bytes;
+    QString why;
+    if (!readEntry(path, &bytes, &why)) {
+        fail(error, QStringLiteral("Could not read %1 (%2)").arg(path, why));
         return false;
     }
-    QTextStream in(&file);
+    QTextStream in(bytes);
     bool inEntryGroup = false;
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();

@@ -4,6 +4,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include "HandoffSocket_native.h"
 #include "SystemLog.h"
 
 #ifndef _WIN32
@@ -13,13 +14,30 @@
 QString HandoffSocket::endpoint()
 {
 #ifdef _WIN32
-    // A named pipe; QLocalServer limits it to this user.
-    return QStringLiteral("KestrovaTV-handoff-%1").arg(qEnvironmentVariable("USERNAME"));
+    // A named pipe. Pipe names are one namespace for every user of the
+    // machine: the user's SID keeps each user's apart, and since anyone may
+    // know a SID, the listener makes the first instance itself and a sender
+    // checks whose the server is.
+    const QString user = currentUser();
+    return user.isEmpty() ? QString() : QStringLiteral("KestrovaTV-handoff-%1").arg(user);
 #else
     const QString folder = RuntimeFolder::path();
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/KestrovaTV.handoff");
 #endif
 }
+
+QString HandoffSocket::currentUser() { return QString::fromStdWString(HandoffSocketNative::currentUser()); }
+
+QString HandoffSocket::peerUser(qintptr descriptor, QString *why)
+{
+    std::wstring reason;
+    const QString user = QString::fromStdWString(HandoffSocketNative::peerUser(std::intptr_t(descriptor), &reason));
+    if (user.isEmpty() && why)
+        *why = QString::fromStdWString(reason);
+    return user;
+}
+
+bool HandoffSocket::sameUser(const QString &peer, const QString &own) { return !peer.isEmpty() && peer == own; }
 
 HandoffListener::HandoffListener(const QString &endpoint, QObject *parent)
     : QObject(parent), mEndpoint(endpoint)
@@ -60,9 +78,18 @@ void HandoffListener::listen()
     // left behind by a copy that died can be removed safely.
     QLocalServer::removeServer(mEndpoint);
     const bool failedBefore = mAttempts > 1 && !mListened;
-    mListened = mServer->listen(mEndpoint);
-    if (!mListened && !failedBefore) // once per run of failures, not at every retry
-        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("Could not listen for documents: %1").arg(mServer->errorString()));
+    std::intptr_t claim = 0;
+    std::wstring taken;
+    if (HandoffSocketNative::claimName(mEndpoint.toStdWString(), &claim, &taken)) {
+        mListened = mServer->listen(mEndpoint);
+        HandoffSocketNative::releaseName(claim); // the listener's own instances hold the name now
+    } else {
+        mListened = false;
+    }
+    if (!mListened && !failedBefore) { // once per run of failures, not at every retry
+        const QString why = taken.empty() ? mServer->errorString() : QString::fromStdWString(taken);
+        SystemLog::write(SystemLog::Level::Warning, QStringLiteral("Could not listen for documents: %1").arg(why));
+    }
 }
 
 void HandoffListener::acceptPending()
@@ -147,6 +174,19 @@ bool HandoffSender::send(const QString &endpoint, const QByteArray &message)
     mSocket->connectToServer(endpoint);
     if (!mSocket->waitForConnected(1000)) {
         SystemLog::write(SystemLog::Level::Warning, QStringLiteral("Could not hand the document over: %1").arg(mSocket->errorString()));
+        mSocket->abort();
+        return false;
+    }
+    // The path goes to this user's own running copy only.
+    QString why;
+    const QString peer = HandoffSocket::peerUser(mSocket->socketDescriptor(), &why);
+    const QString own = HandoffSocket::currentUser();
+    if (!HandoffSocket::sameUser(peer, own)) {
+        SystemLog::write(SystemLog::Level::Warning,
+                         QStringLiteral("Could not hand the document over: the other end %1, not this user (%2)")
+                             .arg(peer.isEmpty() ? QStringLiteral("cannot be told (%1)").arg(why)
+                                                 : QStringLiteral("runs as user %1").arg(peer),
+                                  own));
         mSocket->abort();
         return false;
     }

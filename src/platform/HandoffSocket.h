@@ -15,12 +15,25 @@ class QLocalSocket;
 // running copy: one message per connection, the raw bytes of the path, ended
 // by the sender closing its connection.
 namespace HandoffSocket {
-// The endpoint every copy of this user builds: a fixed name in the user's
-// runtime folder (RuntimeFolder.h). Empty when there is no such folder.
+// The endpoint every copy of this user builds: on Windows a pipe named with
+// the user's SID, elsewhere a fixed name in the user's runtime folder
+// (RuntimeFolder.h). Empty when there is no such folder (no SID).
 QString endpoint();
+
+// This process's user: the SID string on Windows, the uid elsewhere; empty
+// when it cannot be had.
+QString currentUser();
+// The user running the other end of a connected channel (by its native
+// descriptor): the pipe server's on Windows, the peer's elsewhere. Empty,
+// with the reason in *why, when it cannot be told.
+QString peerUser(qintptr descriptor, QString *why = nullptr);
+// Whether the other end counts as this user: both known and the same.
+bool sameUser(const QString &peer, const QString &own);
 } // namespace HandoffSocket
 
-// The running copy's side. Accepts connections of the current user only,
+// The running copy's side. It makes the endpoint's first instance itself
+// (on Windows a pipe that someone else made first is not shared: the listen
+// fails and is retried). Accepts connections of the current user only,
 // reads each one until its sender disconnects and then delivers the message.
 // It keeps listening for its whole life: a listen that fails, and a server
 // that stops listening after an error (an accept that failed), are retried
@@ -61,15 +74,18 @@ private:
     bool mListened = false; // the last listen() succeeded
 };
 
-// The second copy's side: connects, writes the message, flushes and keeps the
-// connection open until the object goes (the copy ends).
+// The second copy's side: connects, checks that the other end runs as this
+// user, writes the message, flushes and keeps the connection open until the
+// object goes (the copy ends). An end of another user (or one that cannot
+// be told) gets nothing.
 class HandoffSender : public QObject
 {
     Q_OBJECT
 public:
     explicit HandoffSender(QObject *parent = nullptr);
     ~HandoffSender() override;
-    // Returns false when the running copy could not be reached.
+    // Returns false when the running copy could not be reached or its end is
+    // not this user's.
     bool send(const QString &endpoint, const QByteArray &message);
 
 private:

@@ -5,6 +5,11 @@
 #include <QFile>
 #include <QMenu>
 #include <QtTest>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "RecordingDialogs.h"
@@ -36,6 +41,30 @@ class TestAutostart : public QObject
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
+    }
+
+    // What Autostart::read gave, read on a thread of its own: a read that
+    // hangs (open() of a FIFO waits for a writer, /dev/zero never ends) turns
+    // into finished == false after the bound instead of stalling the suite.
+    struct ReadOutcome {
+        bool finished = false;
+        bool ok = false;
+        QString command;
+        QString error;
+    };
+    static ReadOutcome readWithWatchdog()
+    {
+        auto promise = std::make_shared<std::promise<ReadOutcome>>();
+        std::future<ReadOutcome> answer = promise->get_future();
+        std::thread([promise] {
+            ReadOutcome r;
+            r.ok = Autostart::read(r.command, &r.error);
+            r.finished = true;
+            promise->set_value(r);
+        }).detach();
+        if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+            return ReadOutcome();
+        return answer.get();
     }
 
     QStringList execLines() const
@@ -147,6 +176,70 @@ private slots:
         QVERIFY(QDir().mkpath(folder()));
         writeFile(entry(), "[Other]\nExec=not this group\n[Desktop Entry]\nName=x\n");
         QVERIFY(WindowsLaunchMenu::RunValue().isEmpty());
+    }
+
+    // Whatever sits in the entry's place, the read ends at once: anything but
+    // a regular file within the bound is an error (the item reads it as not
+    // set), and a real entry put back afterwards reads again.
+    void oddThingsInTheEntrysPlaceDoNotHang_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("FIFO") << "fifo" << false;
+        QTest::newRow("link to a FIFO") << "link to fifo" << false;
+        QTest::newRow("link to /dev/zero") << "link to zero" << false;
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("oversized file") << "oversized" << false;
+        QTest::newRow("link to an entry") << "link to entry" << true;
+    }
+
+    void oddThingsInTheEntrysPlaceDoNotHang()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, readable);
+        QVERIFY(QDir().mkpath(folder()));
+        const QString aside = mConfig.path() + QStringLiteral("/aside");
+        QFile::remove(aside);
+        const QByteArray name = QFile::encodeName(entry());
+        const QByteArray good = "[Desktop Entry]\nType=Application\nExec=\"/opt/kestrovatv/kestrovatv\"\n";
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (kind == QLatin1String("link to fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(aside).constData(), 0600), 0);
+            QVERIFY(QFile::link(aside, entry()));
+        } else if (kind == QLatin1String("link to zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), entry()));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(entry()));
+        } else if (kind == QLatin1String("oversized")) {
+            // A real entry at its head, then more than any entry holds.
+            writeFile(entry(), good + QByteArray(1024 * 1024, '#'));
+        } else {
+            writeFile(aside, good);
+            QVERIFY(QFile::link(aside, entry()));
+        }
+
+        const ReadOutcome odd = readWithWatchdog();
+        QVERIFY2(odd.finished, "Autostart::read hangs");
+        QCOMPARE(odd.ok, readable);
+        if (readable) {
+            QCOMPARE(odd.command, QStringLiteral("\"/opt/kestrovatv/kestrovatv\""));
+        } else {
+            QVERIFY(odd.command.isEmpty());
+            QVERIFY2(odd.error.contains(entry()), qPrintable(odd.error));
+            QVERIFY(WindowsLaunchMenu::RunValue().isEmpty());
+        }
+
+        // A real entry in its place reads again.
+        if (QFileInfo(entry()).isDir() && !QFileInfo(entry()).isSymLink())
+            QVERIFY(QDir(entry()).removeRecursively());
+        else
+            QVERIFY(QFile::remove(entry()));
+        writeFile(entry(), good);
+        const ReadOutcome back = readWithWatchdog();
+        QVERIFY(back.finished && back.ok);
+        QCOMPARE(back.command, QStringLiteral("\"/opt/kestrovatv/kestrovatv\""));
+        QFile::remove(aside);
     }
 
     void writeFailureTellsAndKeepsTheMark()

@@ -1,16 +1,21 @@
 // Deployment settings and the hand-off listener's retry: the file's lines
 // are read as written, a missing setting or a bad line stops the program
 // with its name, the environment overrides the file, and a listener that
-// cannot listen retries at a calm pace.
+// cannot listen retries at a calm pace; the sender's check of whose the
+// listener is.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 #include "Isolation.h"
 #include "ProgramRun.h"
 #include "platform/HandoffSocket.h"
 #include "platform/Settings.h"
+#include "platform/SystemLog.h"
 
 namespace {
 const char *kAllKeys[] = {"service_host", "asset_host", "maker_web_host", "support_url", "facebook_url",
@@ -257,10 +262,12 @@ private slots:
         listener.listen();
         QVERIFY(!listener.isListening());
         QCOMPARE(listener.listenAttempts(), 1);
-        // Nothing is retried on the next turn of the event loop: a retry waits.
+        // Nothing is retried on the next turns of the event loop: a retry
+        // waits for a pause to go by (which a stalled machine may let pass).
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        QCOMPARE(listener.listenAttempts(), 1);
+        QVERIFY2(listener.listenAttempts() == 1 || since.elapsed() >= HandoffListener::kRetryPauseMs,
+                 qPrintable(QStringLiteral("%1 tries in %2 ms").arg(listener.listenAttempts()).arg(since.elapsed())));
         QVERIFY(QTest::qWaitFor([&] { return listener.listenAttempts() >= 4; }, 20000));
         // A timer never fires early, so however slow the machine, there are
         // never more tries than pauses gone by (with room to spare).
@@ -270,6 +277,65 @@ private slots:
         QVERIFY(blocker.remove());
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("not-a-folder")));
         QVERIFY(QTest::qWaitFor([&] { return listener.isListening(); }, 20000));
+    }
+
+    // Whose end a sender accepts: only one known to be this user's.
+    void sameUserComparison_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("same uid") << "1000" << "1000" << true;
+        QTest::newRow("root's end, user's copy") << "0" << "1000" << false;
+        QTest::newRow("user's end, root's copy") << "1000" << "0" << false;
+        QTest::newRow("uid that starts alike") << "10001" << "1000" << false;
+        QTest::newRow("end not told") << "" << "1000" << false;
+        QTest::newRow("nothing known") << "" << "" << false;
+        QTest::newRow("same SID") << "S-1-5-21-11-22-33-1001" << "S-1-5-21-11-22-33-1001" << true;
+        QTest::newRow("other SID") << "S-1-5-21-11-22-33-1002" << "S-1-5-21-11-22-33-1001" << false;
+    }
+
+    void sameUserComparison()
+    {
+        QFETCH(QString, peer);
+        QFETCH(QString, own);
+        QFETCH(bool, accepted);
+        QCOMPARE(HandoffSocket::sameUser(peer, own), accepted);
+    }
+
+    // Over a real socket: both ends of a channel this user listens on are
+    // told as this user, and the message goes through.
+    void aListenerOfThisUserGetsTheMessage()
+    {
+        QTemporaryDir dir;
+        const QString endpoint = dir.filePath(QStringLiteral("endpoint"));
+        QCOMPARE(HandoffSocket::currentUser(), QString::number(::getuid()));
+        HandoffListener listener(endpoint);
+        listener.listen();
+        QVERIFY(listener.isListening());
+        QList<QByteArray> received;
+        connect(&listener, &HandoffListener::messageReceived, this, [&](const QByteArray &m) { received << m; });
+
+        QLocalSocket probe;
+        probe.connectToServer(endpoint);
+        QVERIFY(probe.waitForConnected(20000));
+        QString why;
+        QCOMPARE(HandoffSocket::peerUser(probe.socketDescriptor(), &why), QString::number(::getuid()));
+        QVERIFY(why.isEmpty());
+        probe.abort();
+        QVERIFY(HandoffSocket::peerUser(probe.socketDescriptor(), &why).isEmpty());
+        QVERIFY(!why.isEmpty());
+
+        QStringList logged;
+        SystemLog::setSinkForTests([&](int, const QString &text) { logged << text; });
+        const auto sink = qScopeGuard([] { SystemLog::setSinkForTests({}); });
+        {
+            HandoffSender sender;
+            QVERIFY(sender.send(endpoint, "/home/dr/Front Desk.ktvp"));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !received.isEmpty(); }, 20000));
+        QCOMPARE(received, QList<QByteArray>{"/home/dr/Front Desk.ktvp"});
+        QVERIFY2(logged.isEmpty(), qPrintable(logged.join(QLatin1Char('\n'))));
     }
 };
 

@@ -53,8 +53,11 @@ private slots:
             t.setMode(ModeTimer::Single); // the count starts again
         });
         connect(&second, &QTimer::timeout, &t, [&] { order << QStringLiteral("second mark"); });
-        first.start(200);
+        // The later mark first: however long this thread is held up between
+        // the two starts, the second mark's deadline stays before the
+        // restarted timer's (first mark + 400 ms).
         second.start(500);
+        first.start(200);
         QVERIFY(QTest::qWaitFor([&] { return order.size() == 3; }, kBound));
         QCOMPARE(order, (QStringList{QStringLiteral("first mark"), QStringLiteral("second mark"), QStringLiteral("timer")}));
         QCOMPARE(t.mode(), ModeTimer::Off);

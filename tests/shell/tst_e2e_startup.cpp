@@ -255,13 +255,19 @@ private slots:
         keychainTool(env, {QStringLiteral("--keychain-write"), access, refresh});
         QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), access + QLatin1Char(' ') + refresh);
 
-        writePrefs(root.path(), R"({"eula_agree":true})");
+        // Written in a form the program never writes, so its own save shows.
+        const QByteArray before = "{ \"eula_agree\": true }";
+        writePrefs(root.path(), before);
         ProgramRun run(env);
         run.start();
         QVERIFY(run.waitForLine(QStringLiteral("window"), kConnecting));
-        QVERIFY(!readFile(programPrefsFile(root.path())).contains("AAAA"));
-        run.process().kill();
-        run.process().waitForFinished();
+        // The service cannot be reached: the program says so and quits,
+        // saving its preferences on the way out. The tokens are not in them.
+        QVERIFY(run.waitForFinished());
+        const QByteArray saved = readFile(programPrefsFile(root.path()));
+        QVERIFY2(saved != before, saved.constData());
+        QVERIFY(saved.contains("\"eula_agree\":true"));
+        QVERIFY(!saved.contains("AAAA") && !saved.contains("refresh-"));
         keychainTool(env, {QStringLiteral("--keychain-clear")});
         QCOMPARE(keychainTool(env, {QStringLiteral("--keychain-read")}), QStringLiteral("- -"));
     }

@@ -10,9 +10,16 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Isolation.h"
@@ -68,6 +75,76 @@ private:
     QLockFile mLock;
     QLocalServer mServer;
     int mConnections = 0;
+};
+
+// A server at a path that listens as another user: a child process binds as
+// root, then becomes "nobody" before it listens, so whoever connects is told
+// that uid. It reports over a pipe: 'L' once it listens, then per connection
+// 'C', every byte it is sent, and 'E' when the connection has ended.
+class ForeignServer
+{
+public:
+    explicit ForeignServer(const QString &path) : mPath(QFile::encodeName(path))
+    {
+        int report[2];
+        QCOMPARE(::pipe2(report, O_CLOEXEC), 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(mPath.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, mPath.constData(), size_t(mPath.size()));
+        ::unlink(mPath.constData());
+        mPid = ::fork();
+        QVERIFY(mPid >= 0);
+        if (mPid == 0) {
+            // Only system calls from here on: the child of a threaded process.
+            const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (server < 0 || ::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+                ::setresgid(kSomeoneElse, kSomeoneElse, kSomeoneElse) != 0 ||
+                ::setresuid(kSomeoneElse, kSomeoneElse, kSomeoneElse) != 0 || ::listen(server, 8) != 0)
+                ::_exit(1);
+            (void)!::write(report[1], "L", 1);
+            for (;;) {
+                const int c = ::accept(server, nullptr, nullptr);
+                if (c < 0)
+                    continue;
+                (void)!::write(report[1], "C", 1);
+                char buffer[512];
+                ssize_t n;
+                while ((n = ::read(c, buffer, sizeof buffer)) > 0)
+                    (void)!::write(report[1], buffer, size_t(n));
+                (void)!::write(report[1], "E", 1);
+                ::close(c);
+            }
+        }
+        ::close(report[1]);
+        mReport = report[0];
+        ::fcntl(mReport, F_SETFL, O_NONBLOCK);
+    }
+    ~ForeignServer()
+    {
+        if (mPid > 0) {
+            ::kill(mPid, SIGKILL);
+            ::waitpid(mPid, nullptr, 0);
+        }
+        if (mReport >= 0)
+            ::close(mReport);
+        ::unlink(mPath.constData());
+    }
+    // All it has reported so far.
+    QByteArray report()
+    {
+        char buffer[512];
+        ssize_t n;
+        while ((n = ::read(mReport, buffer, sizeof buffer)) > 0)
+            mGot.append(buffer, n);
+        return mGot;
+    }
+
+private:
+    QByteArray mPath;
+    pid_t mPid = -1;
+    int mReport = -1;
+    QByteArray mGot;
 };
 
 bool hasLine(const ProgramRun &run, const QString &prefix)
@@ -371,6 +448,44 @@ private slots:
         QVERIFY(!everListened);
         QCOMPARE(second.process().exitCode(), 0);
         QVERIFY(second.dialogLines().contains(QStringLiteral("message\tYou cannot have more than one copy of this app running!")));
+    }
+
+    // A server of another user at the endpoint (another user's process that
+    // got there, or one that took over the name) is told by the sender and
+    // gets nothing: not from a sender here, not from a real second copy.
+    void anotherUsersServerGetsNoDocument()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a server of another user needs root to be made");
+        delete app()->listener();
+        const QString endpoint = HandoffSocket::endpoint();
+        ForeignServer foreign(endpoint);
+        QVERIFY(QTest::qWaitFor([&] { return foreign.report() == "L"; }, 20000));
+
+        QStringList logged;
+        SystemLog::setSinkForTests([&](int, const QString &text) { logged << text; });
+        const auto sink = qScopeGuard([] { SystemLog::setSinkForTests({}); });
+        {
+            HandoffSender sender;
+            QVERIFY(!sender.send(endpoint, "/home/dr/Front Desk.ktvp"));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return foreign.report().endsWith('E'); }, 20000));
+        QCOMPARE(foreign.report(), QByteArray("LCE")); // it was reached, and sent nothing
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged.first().startsWith(QStringLiteral("Could not hand the document over:")) &&
+                     logged.first().contains(QStringLiteral("runs as user %1").arg(kSomeoneElse)),
+                 qPrintable(logged.first()));
+
+        ProgramState::instance().clearFileToOpen();
+        QTemporaryDir root;
+        ProgramRun second(secondCopyEnvironment(root.path()));
+        second.start({root.path() + QStringLiteral("/Front Desk.ktvp")});
+        QVERIFY(second.waitForFinished());
+        QCOMPARE(second.process().exitCode(), 0);
+        QVERIFY(second.dialogLines().contains(QStringLiteral("message\tYou cannot have more than one copy of this app running!")));
+        QVERIFY(QTest::qWaitFor([&] { return foreign.report().count('E') == 2; }, 20000));
+        QCOMPARE(foreign.report(), QByteArray("LCECE"));
+        QVERIFY(ProgramState::instance().FileToOpen().isEmpty());
     }
 
     // Two real copies of one user with different temp folders: the second is
