@@ -458,6 +458,8 @@ private slots:
         ChooseYouTubeWindow *p = openPicker();
         paste(p, QStringLiteral("https://youtu.be/abc"));
         QVERIFY(sent(p));
+        // The service has it (the change below aborts it on the client's side).
+        QVERIFY(QTest::qWaitFor([&] { return mService.requests(QStringLiteral("/oembed")).size() == 1; }, kBound));
         QPointer<GetVideoTitle> earlier = p->MyGetVideoTitle();
         paste(p, QStringLiteral("https://youtu.be/kid-smiles-9"));
         // The change let go of it: nothing of it reaches the picker any more.
