@@ -17,10 +17,7 @@
 #include "platform/Http.h"
 #include "platform/ModeTimer.h"
 #include "platform/MoviePlayer.h"
-#include "platform/Shared.h"
 #include "playlist/Canvas.h"
-#include "playlist/MainWindow.h"
-#include "playlist/SegmentList.h"
 
 namespace {
 const QRect kPreviewBox(318, 68, 446, 250);
@@ -285,13 +282,9 @@ void ChooseMarketingWindow::PushButton1_Action() { Sheet::PushButton1_Action(mPu
 void ChooseMarketingWindow::PushButton2_Action()
 {
     const int row = ListIndex();
-    MainWindow *main = existing<MainWindow>();
-    if (row >= 0 && main) {
-        SegmentList *list = main->SegmentsList();
-        list->AddRow({QStringLiteral("3"), mListbox1->item(row, 0)->text(), QString(), mListbox1->item(row, 1)->text(),
-                      QStringLiteral("100")});
-        list->setListIndex(list->LastAddedRowIndex());
-    }
+    if (row >= 0)
+        emit rowChosen({QStringLiteral("3"), mListbox1->item(row, 0)->text(), QString(), mListbox1->item(row, 1)->text(),
+                        QStringLiteral("100")});
     close();
 }
 

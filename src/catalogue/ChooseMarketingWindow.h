@@ -16,8 +16,8 @@ class QTableWidget;
 
 // The promotion picker: the service's marketing categories in a popup menu
 // headed by "Added Recently", the videos of the chosen category in a list, a
-// preview of the selected video in the box beside it, and OK that appends
-// the selected video as a playlist row of kind "3", selects it and closes.
+// preview of the selected video in the box beside it, and OK that chooses
+// the selected video as a playlist row of kind "3" (rowChosen) and closes.
 class ChooseMarketingWindow : public PickerWindow
 {
     Q_OBJECT

@@ -1,22 +1,16 @@
 #include "ChooseYouTubeWindow.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <limits>
 
 #include "GetVideoTitle.h"
+#include "PickerControls.h"
 #include "Sheet.h"
 #include "YouTubeLink.h"
 #include "account/ProgressWheel.h"
-#include "account/WindowOpening.h"
-#include "platform/Dialogs.h"
 #include "platform/ModeTimer.h"
-#include "platform/Shared.h"
-#include "playlist/MainWindow.h"
-#include "playlist/SegmentList.h"
 
 const QString ChooseYouTubeWindow::kPromptText = QStringLiteral("Paste YouTube link or video ID below:");
 const QString ChooseYouTubeWindow::kInvalidText = QStringLiteral("Invalid YouTube link or video ID.");
@@ -26,44 +20,29 @@ QColor ChooseYouTubeWindow::standardTextColour()
     return QApplication::palette().color(QPalette::Active, QPalette::WindowText);
 }
 
-ChooseYouTubeWindow::ChooseYouTubeWindow(QWidget *parent) : QDialog(parent)
+ChooseYouTubeWindow::ChooseYouTubeWindow(QWidget *parent)
+    : PickerWindow(QStringLiteral("YouTube Video Selector"), QSize(442, 158), parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("YouTube Video Selector"));
-    setFixedSize(442, 158);
+    CreateControls();
+}
 
-    mPushButton1 = new QPushButton(QStringLiteral("Cancel"), this);
-    mPushButton1->setObjectName(QStringLiteral("PushButton1"));
-    mPushButton1->setGeometry(36, 102, 80, 20);
-    mPushButton1->setAutoDefault(false);
-    connect(mPushButton1, &QPushButton::clicked, this, [this] { Sheet::PushButton1_Action(mPushButton1); });
+void ChooseYouTubeWindow::CreateControls()
+{
+    mPushButton1 = PickerControls::button(this, "PushButton1", QStringLiteral("Cancel"), QRect(36, 102, 80, 20));
+    connect(mPushButton1, &QPushButton::clicked, this, &ChooseYouTubeWindow::PushButton1_Action);
 
-    mLabel1 = new QLabel(this);
-    mLabel1->setObjectName(QStringLiteral("Label1"));
-    mLabel1->setGeometry(36, 36, 341, 20);
-    mLabel1->setTextFormat(Qt::PlainText);
-    mLabel1->setTextInteractionFlags(Qt::NoTextInteraction);
-    mLabel1->setWordWrap(false);
+    mLabel1 = PickerControls::label(this, "Label1", kPromptText, QRect(36, 36, 341, 20));
     setLabel(kPromptText, promptColour());
 
-    mPushButton2 = new QPushButton(QStringLiteral("OK"), this);
-    mPushButton2->setObjectName(QStringLiteral("PushButton2"));
-    mPushButton2->setGeometry(326, 102, 80, 20);
-    mPushButton2->setAutoDefault(false);
+    mPushButton2 = PickerControls::button(this, "PushButton2", QStringLiteral("OK"), QRect(326, 102, 80, 20));
     mPushButton2->setDefault(true);
     mPushButton2->setEnabled(false);
     connect(mPushButton2, &QPushButton::clicked, this, &ChooseYouTubeWindow::PushButton2_Action);
 
-    mTextField1 = new QLineEdit(this);
-    mTextField1->setObjectName(QStringLiteral("TextField1"));
-    mTextField1->setGeometry(36, 68, 370, 22);
-    mTextField1->setFrame(true);
-    mTextField1->setMaxLength(std::numeric_limits<int>::max());
+    mTextField1 = PickerControls::textField(this, "TextField1", QRect(36, 68, 370, 22), kMaxTextLength);
     connect(mTextField1, &QLineEdit::textChanged, this, &ChooseYouTubeWindow::TextField1_TextChange);
 
-    mProgressWheel1 = new ProgressWheel(this);
-    mProgressWheel1->setObjectName(QStringLiteral("ProgressWheel1"));
-    mProgressWheel1->setGeometry(390, 38, 16, 16);
+    mProgressWheel1 = PickerControls::progressWheel(this, "ProgressWheel1", QRect(390, 38, 16, 16));
     mProgressWheel1->hide();
 
     mGetVideoTitleTimer = new ModeTimer(this, kLookupDelayMs, ModeTimer::Off);
@@ -87,7 +66,7 @@ void ChooseYouTubeWindow::setLabel(const QString &text, const QColor &colour)
     QPalette palette = mLabel1->palette();
     palette.setColor(QPalette::WindowText, colour);
     mLabel1->setPalette(palette);
-    mLabel1->setText(text);
+    mLabel1->setText(GetVideoTitle::oneLine(text));
 }
 
 QColor ChooseYouTubeWindow::labelColour() const { return mLabel1->palette().color(QPalette::WindowText); }
@@ -98,10 +77,25 @@ void ChooseYouTubeWindow::replaceRequest(GetVideoTitle *next)
     mMyGetVideoTitle = next;
     if (previous)
         previous->letGo();
+    if (!next)
+        return;
+    connect(next, &GetVideoTitle::titleReceived, this, &ChooseYouTubeWindow::GetVideoTitle_TitleReceived);
+    connect(next, &GetVideoTitle::videoUnknown, this, &ChooseYouTubeWindow::GetVideoTitle_VideoUnknown);
+    connect(next, &GetVideoTitle::answerNotJson, this, &ChooseYouTubeWindow::GetVideoTitle_AnswerNotJson);
+    connect(next, &GetVideoTitle::failed, this, &ChooseYouTubeWindow::GetVideoTitle_Error);
+}
+
+void ChooseYouTubeWindow::failWithMessage(const QString &text)
+{
+    mGetVideoTitleTimer->setMode(ModeTimer::Off);
+    failWith({text});
 }
 
 void ChooseYouTubeWindow::TextField1_TextChange()
 {
+    // What the field showed before is no longer asked about: an answer
+    // still on its way would speak for a text that is gone.
+    replaceRequest(nullptr);
     mPushButton2->setEnabled(false);
     mProgressWheel1->show();
     mGetVideoTitleTimer->setMode(ModeTimer::Single);
@@ -112,11 +106,9 @@ void ChooseYouTubeWindow::GetVideoTitleTimer_Action()
     const QRegularExpression link = YouTubeLink::expression();
     auto *request = new GetVideoTitle(this);
     replaceRequest(request);
+    mPushButton2->setEnabled(false);
     if (!link.isValid()) {
-        QPointer<ChooseYouTubeWindow> open(this);
-        Dialogs::instance().message(this, link.errorString());
-        if (open)
-            close();
+        failWithMessage(link.errorString());
         return;
     }
     const QRegularExpressionMatch match = link.match(mTextField1->text());
@@ -129,44 +121,49 @@ void ChooseYouTubeWindow::GetVideoTitleTimer_Action()
     request->send(YouTubeID);
 }
 
+void ChooseYouTubeWindow::GetVideoTitle_TitleReceived(const QString &title)
+{
+    if (isClosing())
+        return;
+    YouTubeTitle = title;
+    setLabel(title, standardTextColour());
+    mPushButton2->setEnabled(true);
+    mProgressWheel1->hide();
+}
+
+void ChooseYouTubeWindow::GetVideoTitle_VideoUnknown()
+{
+    if (isClosing())
+        return;
+    setLabel(kInvalidText, invalidColour());
+    mProgressWheel1->hide();
+}
+
+void ChooseYouTubeWindow::GetVideoTitle_AnswerNotJson()
+{
+    if (!isClosing())
+        failWithMessage(QStringLiteral("Could not verify video with YouTube."));
+}
+
+void ChooseYouTubeWindow::GetVideoTitle_Error(const QString &reason)
+{
+    if (!isClosing())
+        failWithMessage(reason);
+}
+
+void ChooseYouTubeWindow::PushButton1_Action() { Sheet::PushButton1_Action(mPushButton1); }
+
 void ChooseYouTubeWindow::PushButton2_Action()
 {
-    if (MainWindow *main = existing<MainWindow>()) {
-        SegmentList *list = main->SegmentsList();
-        list->AddRow({QStringLiteral("2"), YouTubeID, QString(), YouTubeTitle, QStringLiteral("100")});
-        list->setListIndex(list->LastAddedRowIndex());
-    }
+    emit rowChosen({QStringLiteral("2"), YouTubeID, QString(), YouTubeTitle, QStringLiteral("100")});
     close();
 }
 
-void ChooseYouTubeWindow::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!mOpened) {
-        mOpened = true;
-        noteOpened(this);
-    }
-}
-
-void ChooseYouTubeWindow::hideEvent(QHideEvent *event)
+void ChooseYouTubeWindow::Event_Closing()
 {
     // Closed (by OK, Cancel, the close box or a failure): no lookup follows,
     // and an outstanding request is aborted, so no answer comes to a closed
     // picker.
-    if (!event->spontaneous()) {
-        mGetVideoTitleTimer->setMode(ModeTimer::Off);
-        replaceRequest(nullptr);
-    }
-    QDialog::hideEvent(event);
-}
-
-void ChooseYouTubeWindow::keyPressEvent(QKeyEvent *event)
-{
-    // Cancel is not the window's cancel button: Escape does not close the
-    // picker (Return still presses OK, the default button).
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    mGetVideoTitleTimer->setMode(ModeTimer::Off);
+    replaceRequest(nullptr);
 }

@@ -2,16 +2,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
-#include <QPushButton>
 
-#include "ChooseYouTubeWindow.h"
-#include "account/ProgressWheel.h"
-#include "platform/Dialogs.h"
 #include "platform/Http.h"
-#include "platform/ModeTimer.h"
 #include "platform/Settings.h"
-#include "platform/Shared.h"
 
 namespace {
 constexpr int kTimeoutMs = 60000;
@@ -30,26 +23,6 @@ bool readTitle(const QByteArray &body, QString *title)
     *title = value.toString();
     return true;
 }
-
-// The open picker, when this request is its latest one.
-ChooseYouTubeWindow *pickerOf(const GetVideoTitle *request)
-{
-    ChooseYouTubeWindow *picker = existing<ChooseYouTubeWindow>();
-    if (!picker || !picker->isVisible() || picker->MyGetVideoTitle() != request)
-        return nullptr;
-    return picker;
-}
-
-// A message over the picker, then the picker closes. The picker makes no
-// further lookup meanwhile.
-void reportAndClose(ChooseYouTubeWindow *picker, const QString &text)
-{
-    QPointer<ChooseYouTubeWindow> open(picker);
-    picker->GetVideoTitleTimer()->setMode(ModeTimer::Off);
-    Dialogs::instance().message(picker, text);
-    if (open)
-        open->close();
-}
 } // namespace
 
 GetVideoTitle::GetVideoTitle(QObject *parent) : QObject(parent) {}
@@ -60,6 +33,16 @@ QUrl GetVideoTitle::oembedUrl(const QString &id)
                                Settings::value(Settings::VideoDomain).toUtf8() + "/watch%3Fv%3D" +
                                QUrl::toPercentEncoding(id, QByteArray(), ".~") + "&format=json";
     return QUrl::fromEncoded(address);
+}
+
+QString GetVideoTitle::oneLine(const QString &text)
+{
+    QString line = text;
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return line;
 }
 
 void GetVideoTitle::send(const QString &id)
@@ -87,33 +70,23 @@ void GetVideoTitle::ended()
 
 void GetVideoTitle::letGo()
 {
+    disconnect(this, nullptr, nullptr, nullptr);
     delete mRequest; // aborts it; nothing is delivered
     deleteLater();
 }
 
 void GetVideoTitle::ContentReceived(const QUrl &, int status, const QByteArray &body)
 {
-    ChooseYouTubeWindow *picker = pickerOf(this);
-    if (!picker)
-        return;
     if (status != 200) {
-        picker->setLabel(ChooseYouTubeWindow::kInvalidText, ChooseYouTubeWindow::invalidColour());
-        picker->ProgressWheel1()->hide();
+        emit videoUnknown();
         return;
     }
     QString title;
     if (!readTitle(body, &title)) {
-        reportAndClose(picker, QStringLiteral("Could not verify video with YouTube."));
+        emit answerNotJson();
         return;
     }
-    picker->YouTubeTitle = title;
-    picker->setLabel(title, ChooseYouTubeWindow::standardTextColour());
-    picker->PushButton2()->setEnabled(true);
-    picker->ProgressWheel1()->hide();
+    emit titleReceived(oneLine(title));
 }
 
-void GetVideoTitle::Error(const QString &reason)
-{
-    if (ChooseYouTubeWindow *picker = pickerOf(this))
-        reportAndClose(picker, reason);
-}
+void GetVideoTitle::Error(const QString &reason) { emit failed(reason); }

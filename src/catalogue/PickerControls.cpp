@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 
@@ -31,6 +32,17 @@ QPushButton *button(QWidget *window, const char *name, const QString &text, cons
     button->setGeometry(where);
     button->setAutoDefault(false);
     return button;
+}
+
+QLineEdit *textField(QWidget *window, const char *name, const QRect &where, int maxLength)
+{
+    auto *field = new QLineEdit(window);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setGeometry(where);
+    field->setFrame(true);
+    field->setEchoMode(QLineEdit::Normal);
+    field->setMaxLength(maxLength);
+    return field;
 }
 
 QComboBox *popupMenu(QWidget *window, const char *name, const QRect &where)

@@ -6,6 +6,7 @@
 class ProgressWheel;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -16,6 +17,9 @@ namespace PickerControls {
 QLabel *label(QWidget *window, const char *name, const QString &text, const QRect &where);
 // A push button that Return presses only when it is the window's default.
 QPushButton *button(QWidget *window, const char *name, const QString &text, const QRect &where);
+// A bordered one-line text field, empty, for plain text (no input mask, no
+// password echo) of at most maxLength characters.
+QLineEdit *textField(QWidget *window, const char *name, const QRect &where, int maxLength);
 // A popup menu with no rows, off until its rows are in.
 QComboBox *popupMenu(QWidget *window, const char *name, const QRect &where);
 // The wheel that turns while the picker waits for the service.

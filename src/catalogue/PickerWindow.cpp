@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include "account/WindowOpening.h"
 #include "platform/Dialogs.h"
 
 PickerWindow::PickerWindow(const QString &title, QSize size, QWidget *parent)
@@ -30,6 +31,7 @@ void PickerWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!mOpened) {
         mOpened = true;
+        noteOpened(this);
         Event_Open();
     }
 }
@@ -59,7 +61,7 @@ void PickerWindow::done(int result)
 void PickerWindow::keyPressEvent(QKeyEvent *event)
 {
     // Cancel is not the window's cancel button: Escape leaves the picker
-    // open, as it does in the YouTube picker.
+    // open (Return still presses the default button).
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
         return;

@@ -6,11 +6,17 @@
 
 // What every catalogue picker window is: a fixed-size dialog with a close
 // box and no other title-bar button, shown as a sheet, whose first showing
-// is its opening and which ends by closing. Once it is closing nothing that
-// arrives for it acts on it any more.
+// is its opening (noted in the dialog log) and which ends by closing. Once
+// it is closing nothing that arrives for it acts on it any more. Escape does
+// not close it. The row its OK chooses goes out by rowChosen; the picker
+// knows nothing of the list that takes it.
 class PickerWindow : public QDialog
 {
     Q_OBJECT
+signals:
+    // OK chose this playlist row (its five cells).
+    void rowChosen(const QStringList &cells);
+
 protected:
     PickerWindow(const QString &title, QSize size, QWidget *parent);
 

@@ -9,6 +9,17 @@
 
 namespace Pickers {
 
+namespace {
+// Opens the picker over the main window; the row it chooses is appended
+// there (connected once per picker instance).
+template <class T>
+void openOver(MainWindow *main)
+{
+    T *picker = Sheet::open<T>(main);
+    QObject::connect(picker, &PickerWindow::rowChosen, main, &MainWindow::appendChosenRow, Qt::UniqueConnection);
+}
+} // namespace
+
 void install()
 {
     static bool installed = false;
@@ -21,16 +32,16 @@ void install()
             return;
         switch (picker) {
         case Picker::Greeting:
-            Sheet::open<ChooseGreetingWindow>(main);
+            openOver<ChooseGreetingWindow>(main);
             break;
         case Picker::Education:
-            Sheet::open<ChooseZEKUWindow>(main);
+            openOver<ChooseZEKUWindow>(main);
             break;
         case Picker::Marketing:
-            Sheet::open<ChooseMarketingWindow>(main);
+            openOver<ChooseMarketingWindow>(main);
             break;
         case Picker::YouTube:
-            Sheet::open<ChooseYouTubeWindow>(main);
+            openOver<ChooseYouTubeWindow>(main);
             break;
         }
     });

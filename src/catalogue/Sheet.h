@@ -8,7 +8,8 @@ class QAbstractButton;
 
 // The catalogue pickers are sheets: windows shown modally over the main
 // window, which takes no input while one is open. Opening one never waits in
-// a loop of its own; the picker reports back only through the row it adds.
+// a loop of its own; the picker reports back only through the row it
+// chooses.
 namespace Sheet {
 
 // Shows `picker` as a sheet over the window that holds `parent`.

@@ -9,9 +9,6 @@
 #include "Sheet.h"
 #include "account/ProgressWheel.h"
 #include "platform/Http.h"
-#include "platform/Shared.h"
-#include "playlist/MainWindow.h"
-#include "playlist/SegmentList.h"
 
 VideoSelectorWindow::VideoSelectorWindow(const Variant &variant, QWidget *parent)
     : PickerWindow(QStringLiteral("Kestrova Video Selector"), QSize(kWidth, kHeight), parent), mVariant(variant)
@@ -82,13 +79,9 @@ void VideoSelectorWindow::PushButton2_Action()
 {
     // An empty catalogue leaves nothing to add: OK only closes.
     const int index = mPopupMenu1->currentIndex();
-    MainWindow *main = existing<MainWindow>();
-    if (index >= 0 && main) {
-        SegmentList *list = main->SegmentsList();
-        list->AddRow({mVariant.kind, mPopupMenu1->itemData(index).toString(), QString(), mPopupMenu1->itemText(index),
-                      QStringLiteral("100")});
-        list->setListIndex(list->LastAddedRowIndex());
-    }
+    if (index >= 0)
+        emit rowChosen({mVariant.kind, mPopupMenu1->itemData(index).toString(), QString(),
+                        mPopupMenu1->itemText(index), QStringLiteral("100")});
     close();
 }
 

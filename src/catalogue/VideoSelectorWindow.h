@@ -13,8 +13,8 @@ class QPushButton;
 
 // The small picker of one service catalogue (patient education, greetings):
 // it asks the service for its list at its opening, lists the names in a
-// popup menu and on OK appends the chosen video as a playlist row, selects
-// it and closes. Every failure says so and closes it. One window, built
+// popup menu and on OK chooses the selected video as a playlist row
+// (rowChosen) and closes. Every failure says so and closes it. One window, built
 // twice (ChooseZEKUWindow, ChooseGreetingWindow) with the differences below.
 class VideoSelectorWindow : public PickerWindow
 {
@@ -23,7 +23,7 @@ public:
     struct Variant {
         QString label; // the text of Label1
         QString path; // the catalogue's path on the service
-        QString kind; // the kind cell of the row OK appends
+        QString kind; // the kind cell of the row OK chooses
     };
 
     static constexpr int kWidth = 342;

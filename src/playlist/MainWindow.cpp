@@ -803,3 +803,9 @@ void MainWindow::LogOut()
     close();
     ProgramState::instance().requestQuit();
 }
+
+void MainWindow::appendChosenRow(const QStringList &cells)
+{
+    mSegmentsList->AddRow(cells);
+    mSegmentsList->setListIndex(mSegmentsList->LastAddedRowIndex());
+}

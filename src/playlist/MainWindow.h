@@ -178,6 +178,10 @@ public:
     // Reads a playlist file into the list (after its rows, or in their place).
     void loadPlaylistFile(const QString &path, bool replaceRows);
 
+public:
+    // A row a catalogue picker chose: appended as the last row and selected.
+    void appendChosenRow(const QStringList &cells);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -25,6 +25,18 @@ const QString kFirstRow = QStringLiteral("1\tbrushing-basics-red\t\tBrushing Bas
 
 QImage screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
 
+// The right end of the dark (black) text in a picture, -1 when there is
+// none. The red of "Invalid YouTube link or video ID." does not count.
+int inkRight(const QImage &picture)
+{
+    int right = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = right + 1; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 80)
+                right = x;
+    return right;
+}
+
 // A window's rectangle on the screen, once it is mapped at that size.
 QRect waitForWindow(FakeInput &input, const QString &title, QSize size)
 {
@@ -95,17 +107,8 @@ private slots:
         QVERIFY(main.contains(picker));
         const QRect label(picker.topLeft() + QPoint(36, 36), QSize(341, 20));
         // The prompt is on the screen: the picker has painted.
-        QImage prompt;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                prompt = screen().copy(label);
-                for (int y = 0; y < prompt.height(); ++y)
-                    for (int x = 0; x < prompt.width(); ++x)
-                        if (qGray(prompt.pixel(x, y)) < 80)
-                            return true;
-                return false;
-            },
-            kBound));
+        int promptRight = -1;
+        QVERIFY(QTest::qWaitFor([&] { return (promptRight = inkRight(screen().copy(label))) >= 0; }, kBound));
 
         // Paste a link into the field.
         QGuiApplication::clipboard()->setText(QStringLiteral("https://www.youtube.com/watch?v=abc&t=10s"));
@@ -113,15 +116,24 @@ private slots:
         QTest::qWait(200);
         mInput.key("v", true);
 
-        // The label changes once the answer is in: the title.
-        QVERIFY(QTest::qWaitFor([&] { return screen().copy(label) != prompt; }, kBound));
-        QTest::qWait(300);
-        QVERIFY(screen().copy(picker).save(QStringLiteral(KTV_BINARY_DIR "/shots/e2e-youtube-picker.png")));
+        // The lookup reaches the service...
+        QVERIFY(QTest::qWaitFor([&] { return !mService.requests(QStringLiteral("/oembed")).isEmpty(); }, kBound));
         const QList<StandinRequest> asked = mService.requests(QStringLiteral("/oembed"));
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].path, QStringLiteral("/oembed?url=www.youtube.com/watch%3Fv%3Dabc&format=json"));
         QCOMPARE(asked[0].header("Accept"), QByteArray("application/json"));
         QVERIFY(asked[0].header("Authorization").isEmpty());
+        // ...and its title comes on the screen: black text again, ending
+        // well short of where the longer prompt ended ("A Visit to the
+        // Dentist" is about 60% of its width; the red invalid text is no
+        // black ink at all).
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const int right = inkRight(screen().copy(label));
+                return right >= 0 && right < promptRight * 8 / 10;
+            },
+            kBound));
+        QVERIFY(screen().copy(picker).save(QStringLiteral(KTV_BINARY_DIR "/shots/e2e-youtube-picker.png")));
 
         // OK: the row is appended, selected and stored.
         mInput.click(picker.topLeft() + QPoint(326 + 40, 102 + 10));

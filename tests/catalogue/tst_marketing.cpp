@@ -103,6 +103,18 @@ private slots:
         f.service.scriptDelay("GET", QStringLiteral("/api/list-marketing"), 1500, 1);
         ChooseMarketingWindow *w = open();
         QVERIFY(w);
+        // Waiting for categories: seen before the event loop runs again, so
+        // before any answer can be in.
+        QVERIFY(w->ProgressWheel1()->isVisible());
+        QVERIFY(!w->PopupMenu1()->isEnabled());
+        QVERIFY(!w->Listbox1()->isEnabled());
+        QVERIFY(!w->PushButton2()->isEnabled());
+        QVERIFY(w->PushButton1()->isEnabled());
+        QVERIFY(!w->PlayButtonImage()->isVisible());
+        QCOMPARE(boxColour(w), QRgb(0x111111));
+        QVERIFY(w->ZEKUPlayer.isNull());
+        PickerFixture::shoot(w, QStringLiteral("marketing_loading"));
+
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCOMPARE(w->windowTitle(), QStringLiteral("Marketing Video Selector"));
         QCOMPARE(w->size(), QSize(800, 386));
@@ -131,17 +143,6 @@ private slots:
         QCOMPARE(PickerFixture::tabOrder(w), (QStringList{"PushButton1", "PushButton2", "PopupMenu1", "Listbox1"}));
         QVERIFY(w->Listbox1()->isColumnHidden(0));
         QCOMPARE(w->Listbox1()->selectionMode(), QAbstractItemView::SingleSelection);
-
-        // Waiting for categories.
-        QVERIFY(w->ProgressWheel1()->isVisible());
-        QVERIFY(!w->PopupMenu1()->isEnabled());
-        QVERIFY(!w->Listbox1()->isEnabled());
-        QVERIFY(!w->PushButton2()->isEnabled());
-        QVERIFY(w->PushButton1()->isEnabled());
-        QVERIFY(!w->PlayButtonImage()->isVisible());
-        QCOMPARE(boxColour(w), QRgb(0x111111));
-        QVERIFY(w->ZEKUPlayer.isNull());
-        PickerFixture::shoot(w, QStringLiteral("marketing_loading"));
 
         // The stand-in's categories; "Added Recently" first, its videos listed.
         QVERIFY(waitReady(w));
@@ -495,7 +496,9 @@ private slots:
     // answer dropped.
     void cancelWhileVideosLoad()
     {
-        f.service.script("GET", kLatest, 500, "late", 1500);
+        // Held back well past any wait for the service's log on a loaded
+        // machine, so the list is still loading when Cancel is pressed.
+        f.service.script("GET", kLatest, 500, "late", 5000);
         ChooseMarketingWindow *w = open();
         QVERIFY(f.waitForRequests(kLatest, 1));
         QPointer<HttpRequest> request(w->GetVideoList());
@@ -504,7 +507,7 @@ private slots:
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
         QVERIFY(request.isNull());
         QVERIFY(PickerFixture::waitGone(gone));
-        QTest::qWait(2500);
+        QTest::qWait(6000);
         QVERIFY(f.dialogs->messages.isEmpty());
     }
 };

@@ -15,6 +15,8 @@
 #include "base/FileTypes.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/ChooseGreetingWindow.h"
+#include "catalogue/ChooseMarketingWindow.h"
+#include "catalogue/ChooseYouTubeWindow.h"
 #include "catalogue/ChooseZEKUWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/Shared.h"
@@ -92,6 +94,15 @@ private slots:
         f.service.scriptDelay("GET", which(picker).path, 1500, 1);
         VideoSelectorWindow *w = open(picker);
         QVERIFY(w);
+        // Loading: the popup empty and off, OK off, the wheel turning. Seen
+        // before the event loop runs again, so before any answer can be in.
+        QCOMPARE(w->PopupMenu1()->count(), 0);
+        QVERIFY(!w->PopupMenu1()->isEnabled());
+        QVERIFY(!w->PushButton2()->isEnabled());
+        QVERIFY(w->ProgressWheel1()->isVisible());
+        QVERIFY(w->GetZEKUList());
+        PickerFixture::shoot(w, picker + QStringLiteral("_loading"));
+
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCOMPARE(w->windowTitle(), QStringLiteral("Kestrova Video Selector"));
         QCOMPARE(w->size(), QSize(342, 156));
@@ -118,14 +129,6 @@ private slots:
         QCOMPARE(w->ProgressWheel1()->geometry(), QRect(290, 38, 16, 16));
         // Tab order: Cancel, the popup, OK.
         QCOMPARE(PickerFixture::tabOrder(w), (QStringList{"PushButton1", "PopupMenu1", "PushButton2"}));
-
-        // Loading: the popup empty and off, OK off, the wheel turning.
-        QCOMPARE(w->PopupMenu1()->count(), 0);
-        QVERIFY(!w->PopupMenu1()->isEnabled());
-        QVERIFY(!w->PushButton2()->isEnabled());
-        QVERIFY(w->ProgressWheel1()->isVisible());
-        QVERIFY(w->GetZEKUList());
-        PickerFixture::shoot(w, picker + QStringLiteral("_loading"));
 
         QVERIFY(waitReady(w));
         QVERIFY(w->PopupMenu1()->isEnabled());
@@ -282,17 +285,19 @@ private slots:
     void cancelWhileLoading()
     {
         QFETCH(QString, picker);
-        f.service.scriptDelay("GET", which(picker).path, 1500);
+        // Held back well past any wait for the service's log on a loaded
+        // machine, so the picker is still loading when Cancel is pressed.
+        f.service.scriptDelay("GET", which(picker).path, 5000);
         VideoSelectorWindow *w = open(picker);
-        QVERIFY(f.waitForRequests(which(picker).path, 1));
         QPointer<HttpRequest> request(w->GetZEKUList());
+        QVERIFY(f.waitForRequests(which(picker).path, 1));
         QVERIFY(request);
         QPointer<QWidget> gone(w);
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
         QVERIFY(request.isNull());
         QVERIFY(PickerFixture::waitGone(gone));
         // Past the service's delay nothing more comes.
-        QTest::qWait(2500);
+        QTest::qWait(6000);
         QVERIFY(f.dialogs->messages.isEmpty());
         QVERIFY(f.rows().isEmpty());
     }
@@ -300,13 +305,14 @@ private slots:
     // The close box during a failing answer's delay: nothing is shown later.
     void lateFailureDropped()
     {
-        f.service.script("GET", QStringLiteral("/api/list-edu"), 500, "late", 1500);
+        f.service.script("GET", QStringLiteral("/api/list-edu"), 500, "late", 5000);
         VideoSelectorWindow *w = open(QStringLiteral("education"));
         QVERIFY(f.waitForRequests(QStringLiteral("/api/list-edu"), 1));
+        QVERIFY(w->GetZEKUList());
         QPointer<QWidget> gone(w);
         w->close();
         QVERIFY(PickerFixture::waitGone(gone));
-        QTest::qWait(2500);
+        QTest::qWait(6000);
         QVERIFY(f.dialogs->messages.isEmpty());
     }
 
@@ -359,6 +365,35 @@ private slots:
         QVERIFY(PickerFixture::waitGone(gone));
         QVERIFY(f.rows().isEmpty());
         QVERIFY(f.dialogs->messages.isEmpty());
+    }
+
+    // Every picker notes its opening in the dialog log by its title, once,
+    // also when its add button is pressed again while it is open.
+    void openingIsNoted_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("education") << int(Picker::Education) << QStringLiteral("Kestrova Video Selector");
+        QTest::newRow("greeting") << int(Picker::Greeting) << QStringLiteral("Kestrova Video Selector");
+        QTest::newRow("marketing") << int(Picker::Marketing) << QStringLiteral("Marketing Video Selector");
+        QTest::newRow("YouTube") << int(Picker::YouTube) << QStringLiteral("YouTube Video Selector");
+    }
+    void openingIsNoted()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, title);
+        f.main();
+        f.dialogs->windows.clear();
+        for (int press = 0; press < 2; ++press)
+            emit MainWindow::events().pickerWanted(Picker(which));
+        QWidget *picker = QApplication::activeModalWidget();
+        QVERIFY(picker);
+        QCOMPARE(picker->windowTitle(), title);
+        QCOMPARE(f.dialogs->windows, QStringList{title});
+        QPointer<QWidget> gone(picker);
+        picker->close();
+        QVERIFY(PickerFixture::waitGone(gone));
+        QCOMPARE(f.dialogs->windows, QStringList{title});
     }
 
     // The platform's message box shows a server's text as it is, never as

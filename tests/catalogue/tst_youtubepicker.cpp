@@ -3,10 +3,12 @@
 // endpoint: states, label texts and colours, the answer rules, OK, Cancel,
 // the close box, and what the service received.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -63,6 +65,17 @@ char *toString(const Seen &s)
                        .arg(int(s.timer))
                        .toUtf8()
                        .constData());
+}
+
+// Whether any receiver is still connected to one of the request's outcome
+// signals (asking cuts such connections).
+bool anyoneListens(GetVideoTitle *request)
+{
+    bool any = QObject::disconnect(request, &GetVideoTitle::titleReceived, nullptr, nullptr);
+    any |= QObject::disconnect(request, &GetVideoTitle::videoUnknown, nullptr, nullptr);
+    any |= QObject::disconnect(request, &GetVideoTitle::answerNotJson, nullptr, nullptr);
+    any |= QObject::disconnect(request, &GetVideoTitle::failed, nullptr, nullptr);
+    return any;
 }
 
 Seen ready() { return {ChooseYouTubeWindow::kPromptText, QColor(0, 0, 0), false, false, ModeTimer::Off}; }
@@ -212,7 +225,7 @@ private slots:
         QVERIFY(p->TextField1()->isEnabled() && p->TextField1()->hasFrame() && p->TextField1()->text().isEmpty());
         QCOMPARE(p->TextField1()->echoMode(), QLineEdit::Normal);
         QVERIFY(p->TextField1()->inputMask().isEmpty());
-        QVERIFY(p->TextField1()->maxLength() > 100000);
+        QCOMPARE(p->TextField1()->maxLength(), ChooseYouTubeWindow::kMaxTextLength);
         // Tab order: Cancel, OK, the field.
         auto nextByTab = [](QWidget *w) {
             do
@@ -296,6 +309,10 @@ private slots:
         QTest::newRow("200 title not text") << 200 << QByteArray(R"({"title":42})") << "not json";
         QTest::newRow("200 title null") << 200 << QByteArray(R"({"title":null})") << "not json";
         QTest::newRow("200 not UTF-8") << 200 << QByteArray("{\"title\":\"caf\xE9\"}") << "not json";
+        // Shown and stored on one line, as rows are.
+        QTest::newRow("200 title with line breaks")
+            << 200 << QByteArray(R"({"title":"Line one\nLine two\r\nthree\tfour\u0001five\u2028six\u0085seven"})")
+            << "title:Line one Line two  three four five six seven";
     }
 
     void answers()
@@ -441,8 +458,14 @@ private slots:
         ChooseYouTubeWindow *p = openPicker();
         paste(p, QStringLiteral("https://youtu.be/abc"));
         QVERIFY(sent(p));
+        // The service has it (the change below aborts it on the client's side).
+        QVERIFY(QTest::qWaitFor([&] { return mService.requests(QStringLiteral("/oembed")).size() == 1; }, kBound));
         QPointer<GetVideoTitle> earlier = p->MyGetVideoTitle();
         paste(p, QStringLiteral("https://youtu.be/kid-smiles-9"));
+        // The change let go of it: nothing of it reaches the picker any more.
+        QVERIFY(earlier && !earlier->isOutstanding());
+        QVERIFY(!anyoneListens(earlier));
+        QVERIFY(!p->MyGetVideoTitle());
         QVERIFY(settled(p));
         QCOMPARE(Seen::of(p), verified(QStringLiteral("Healthy Smiles for Kids")));
         QVERIFY(QTest::qWaitFor([&] { return !earlier; }, kBound));
@@ -455,6 +478,188 @@ private slots:
         const QList<StandinRequest> got = mService.requests(QStringLiteral("/oembed"));
         QCOMPARE(got.size(), 2);
         QCOMPARE(got[0].path, slow);
+    }
+
+    // A slow answer for a link the user has since replaced: the change drops
+    // it and turns OK off, and only the answer for the text now in the field
+    // turns OK on. OK and Return meanwhile add nothing; with no link in the
+    // field they never add anything.
+    void lateAnswerAfterChange_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("title"); // the replacement's; empty when it is no link
+        QTest::addColumn<bool>("byReturn");
+        for (bool byReturn : {false, true}) {
+            const char *how = byReturn ? "Return" : "OK";
+            QTest::addRow("another link, %s", how)
+                << QStringLiteral("https://youtu.be/kid-smiles-9") << QStringLiteral("Healthy Smiles for Kids") << byReturn;
+            QTest::addRow("no link, %s", how) << QStringLiteral("no link at all") << QString() << byReturn;
+        }
+    }
+
+    void lateAnswerAfterChange()
+    {
+        QFETCH(QString, replacement);
+        QFETCH(QString, title);
+        QFETCH(bool, byReturn);
+        // The first link's answer comes while the replacement's lookup still
+        // waits out its half second; the replacement's own answer is held
+        // back, so that OK is tried while it is out.
+        mService.scriptDelay("GET", oembedTarget("abc"), 250, 1);
+        mService.scriptDelay("GET", oembedTarget("kid-smiles-9"), 1500, 1);
+        QPointer<ChooseYouTubeWindow> p = openPicker();
+        p->activateWindow();
+        p->TextField1()->setFocus();
+        auto pressOk = [&] {
+            if (byReturn)
+                QTest::keyClick(p->TextField1(), Qt::Key_Return);
+            else
+                QTest::mouseClick(p->PushButton2(), Qt::LeftButton);
+        };
+        paste(p, QStringLiteral("https://youtu.be/abc"));
+        // The first lookup's request is out; the text changes in the same
+        // turn, before its answer can be in.
+        QVERIFY(sent(p));
+        paste(p, replacement);
+        QVERIFY(!p->PushButton2()->isEnabled());
+
+        if (title.isEmpty()) {
+            QVERIFY(settled(p));
+            QCOMPARE(Seen::of(p), invalid());
+        } else {
+            // The replacement's request is out, its answer not yet in.
+            QVERIFY(sent(p));
+            QCOMPARE(Seen::of(p), waiting(ready()));
+            QCOMPARE(p->YouTubeID, QStringLiteral("kid-smiles-9"));
+        }
+        pressOk();
+        QVERIFY(p && p->isVisible());
+        QCOMPARE(list()->ListCount(), 0);
+        QVERIFY(p->YouTubeTitle.isEmpty());
+        if (title.isEmpty()) {
+            // Past the time the first answer was held back: still nothing.
+            QTest::qWait(600);
+            QCOMPARE(Seen::of(p), invalid());
+            pressOk();
+            QVERIFY(p && p->isVisible());
+            QCOMPARE(list()->ListCount(), 0);
+            QVERIFY(mDialogs->messages.isEmpty());
+            return;
+        }
+        QVERIFY(settled(p));
+        QCOMPARE(Seen::of(p), verified(title));
+        QCOMPARE(mService.requests(QStringLiteral("/oembed")).last().path, oembedTarget("kid-smiles-9"));
+        pressOk();
+        QVERIFY(QTest::qWaitFor([&] { return !p; }, kBound));
+        QCOMPARE(list()->ListCount(), 1);
+        const QStringList row{"2", "kid-smiles-9", "", title, "100"};
+        for (int c = 0; c < 5; ++c)
+            QCOMPARE(list()->Cell(0, c), row[c]);
+        QCOMPARE(list()->ListIndex(), 0);
+        QVERIFY(mDialogs->messages.isEmpty());
+    }
+
+    // A pasted megabyte: the field keeps its first 2,048 characters, and a
+    // link at their start is looked up as usual.
+    void hugePasteIsBounded()
+    {
+        QPointer<ChooseYouTubeWindow> p = openPicker();
+        p->activateWindow();
+        p->TextField1()->setFocus();
+        const QString huge = QStringLiteral("https://youtu.be/abc?t=") + QString(1 << 20, QLatin1Char('x'));
+        QGuiApplication::clipboard()->setText(huge);
+        QTest::keySequence(p->TextField1(), QKeySequence::Paste);
+        QCOMPARE(p->TextField1()->text().size(), qsizetype(ChooseYouTubeWindow::kMaxTextLength));
+        QCOMPARE(p->TextField1()->text(), huge.left(ChooseYouTubeWindow::kMaxTextLength));
+        QVERIFY(settled(p));
+        QCOMPARE(Seen::of(p), verified(QStringLiteral("A Visit to the Dentist")));
+        QCOMPARE(mService.requests(QStringLiteral("/oembed")).last().path, oembedTarget("abc"));
+    }
+
+    // The add button pressed again while the picker is open shows the same
+    // picker, and its OK still adds one row.
+    void secondPressAddsOneRow()
+    {
+        ChooseYouTubeWindow *p = openPicker();
+        QCOMPARE(openPicker(), p);
+        QPointer<ChooseYouTubeWindow> open(p);
+        paste(p, QStringLiteral("https://youtu.be/abc"));
+        QVERIFY(settled(p));
+        QTest::mouseClick(p->PushButton2(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !open; }, kBound));
+        QCOMPARE(list()->ListCount(), 1);
+        QCOMPARE(list()->ListIndex(), 0);
+        QCOMPARE(mDialogs->windows, QStringList{QStringLiteral("YouTube Video Selector")});
+    }
+
+    // The title request reports each outcome by a signal of its own, with no
+    // window about.
+    void requestOutcomes_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the connection is closed unanswered
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("argument"); // "*": any non-empty text
+        QTest::newRow("title") << 200 << QByteArray(R"({"title":"Tea\nTime"})") << "titleReceived" << "Tea Time";
+        QTest::newRow("unknown video") << 404 << QByteArray("Not Found") << "videoUnknown" << QString();
+        QTest::newRow("not JSON") << 200 << QByteArray("<html/>") << "answerNotJson" << QString();
+        QTest::newRow("no answer") << 0 << QByteArray() << "failed" << "*";
+    }
+
+    void requestOutcomes()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, signal);
+        QFETCH(QString, argument);
+        if (status == 0)
+            mService.scriptClose("GET", QStringLiteral("/oembed"));
+        else
+            mService.script("GET", QStringLiteral("/oembed"), status, body);
+        QObject owner;
+        auto *request = new GetVideoTitle(&owner);
+        QSignalSpy title(request, &GetVideoTitle::titleReceived);
+        QSignalSpy unknown(request, &GetVideoTitle::videoUnknown);
+        QSignalSpy notJson(request, &GetVideoTitle::answerNotJson);
+        QSignalSpy failed(request, &GetVideoTitle::failed);
+        const QList<QPair<QString, QSignalSpy *>> spies{
+            {"titleReceived", &title}, {"videoUnknown", &unknown}, {"answerNotJson", &notJson}, {"failed", &failed}};
+        request->send(QStringLiteral("abc"));
+        QVERIFY(QTest::qWaitFor([&] { return !request->isOutstanding(); }, kBound));
+        for (const auto &[name, spy] : spies) {
+            QCOMPARE(spy->count(), name == signal ? 1 : 0);
+            if (name != signal || spy->first().isEmpty())
+                continue;
+            const QString got = spy->first().first().toString();
+            if (argument == QLatin1String("*"))
+                QVERIFY(!got.isEmpty());
+            else
+                QCOMPARE(got, argument);
+        }
+    }
+
+    // A request let go of is aborted and disconnected: nothing it would
+    // report reaches anyone.
+    void letGoReportsNothing()
+    {
+        mService.scriptDelay("GET", oembedTarget("abc"), 800, 1);
+        QObject owner;
+        auto *request = new GetVideoTitle(&owner);
+        int heard = 0;
+        connect(request, &GetVideoTitle::titleReceived, &owner, [&] { ++heard; });
+        connect(request, &GetVideoTitle::videoUnknown, &owner, [&] { ++heard; });
+        connect(request, &GetVideoTitle::answerNotJson, &owner, [&] { ++heard; });
+        connect(request, &GetVideoTitle::failed, &owner, [&] { ++heard; });
+        request->send(QStringLiteral("abc"));
+        QVERIFY(QTest::qWaitFor([&] { return mService.requests(QStringLiteral("/oembed")).size() == 1; }, kBound));
+        QPointer<GetVideoTitle> gone(request);
+        request->letGo();
+        QVERIFY(!request->isOutstanding());
+        QVERIFY(!anyoneListens(request));
+        QVERIFY(QTest::qWaitFor([&] { return !gone; }, kBound));
+        // Past the time the answer was held back.
+        QTest::qWait(1200);
+        QCOMPARE(heard, 0);
     }
 
     // Cancel and the close box add nothing, also while a request is
