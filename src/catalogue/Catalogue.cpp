@@ -8,6 +8,7 @@
 
 #include "account/UserAuthenticator.h"
 #include "base/ModernPreferences.h"
+#include "playlist/SegmentListModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Http.h"
 
@@ -72,7 +73,9 @@ std::optional<QList<Item>> parse(const QByteArray &body, KeyMember key)
         const bool keyOk = key == KeyMember::Slug ? value.isString() : (value.isString() || value.isDouble());
         if (!name.isString() || !keyOk)
             return std::nullopt;
-        items.append({shownName(name.toString()), value.toVariant()});
+        // A name is taken as a row would take it: bounded, on one line, so a
+        // hostile answer cannot make the menu shape megabytes of text.
+        items.append({shownName(SegmentListModel::cleanCell(SegmentListModel::TitleColumn, name.toString())), value.toVariant()});
     }
     return items;
 }

@@ -1,8 +1,10 @@
 #include "ChooseGreetingWindow.h"
 
+#include "playback/SegmentSource.h"
+
 ChooseGreetingWindow::ChooseGreetingWindow(QWidget *parent) : VideoSelectorWindow(variant(), parent) {}
 
 VideoSelectorWindow::Variant ChooseGreetingWindow::variant()
 {
-    return {QStringLiteral("Choose a holiday greeting:"), QStringLiteral("/api/list-greeting"), QStringLiteral("3")};
+    return {QStringLiteral("Choose a holiday greeting:"), QStringLiteral("/api/list-greeting"), kindText(SegmentKind::Service)};
 }

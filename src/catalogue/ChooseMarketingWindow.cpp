@@ -11,13 +11,14 @@
 #include "Catalogue.h"
 #include "PickerControls.h"
 #include "Sheet.h"
-#include "account/ProgressWheel.h"
+#include "base/ProgressWheel.h"
 #include "base/Images.h"
 #include "base/Val.h"
 #include "platform/Http.h"
 #include "platform/ModeTimer.h"
 #include "platform/MoviePlayer.h"
-#include "playlist/Canvas.h"
+#include "base/Canvas.h"
+#include "playback/SegmentSource.h"
 
 namespace {
 const QRect kPreviewBox(318, 68, 446, 250);
@@ -283,7 +284,7 @@ void ChooseMarketingWindow::PushButton2_Action()
 {
     const int row = ListIndex();
     if (row >= 0)
-        emit rowChosen({QStringLiteral("3"), mListbox1->item(row, 0)->text(), QString(), mListbox1->item(row, 1)->text(),
+        emit rowChosen({kindText(SegmentKind::Service), mListbox1->item(row, 0)->text(), QString(), mListbox1->item(row, 1)->text(),
                         QStringLiteral("100")});
     close();
 }

@@ -9,8 +9,9 @@
 #include "PickerControls.h"
 #include "Sheet.h"
 #include "YouTubeLink.h"
-#include "account/ProgressWheel.h"
+#include "base/ProgressWheel.h"
 #include "platform/ModeTimer.h"
+#include "playback/SegmentSource.h"
 
 const QString ChooseYouTubeWindow::kPromptText = QStringLiteral("Paste YouTube link or video ID below:");
 const QString ChooseYouTubeWindow::kInvalidText = QStringLiteral("Invalid YouTube link or video ID.");
@@ -155,7 +156,7 @@ void ChooseYouTubeWindow::PushButton1_Action() { Sheet::PushButton1_Action(mPush
 
 void ChooseYouTubeWindow::PushButton2_Action()
 {
-    emit rowChosen({QStringLiteral("2"), YouTubeID, QString(), YouTubeTitle, QStringLiteral("100")});
+    emit rowChosen({kindText(SegmentKind::YouTube), YouTubeID, QString(), YouTubeTitle, QStringLiteral("100")});
     close();
 }
 

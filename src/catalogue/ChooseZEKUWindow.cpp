@@ -1,8 +1,10 @@
 #include "ChooseZEKUWindow.h"
 
+#include "playback/SegmentSource.h"
+
 ChooseZEKUWindow::ChooseZEKUWindow(QWidget *parent) : VideoSelectorWindow(variant(), parent) {}
 
 VideoSelectorWindow::Variant ChooseZEKUWindow::variant()
 {
-    return {QStringLiteral("Choose a patient education video:"), QStringLiteral("/api/list-edu"), QStringLiteral("1")};
+    return {QStringLiteral("Choose a patient education video:"), QStringLiteral("/api/list-edu"), kindText(SegmentKind::Education)};
 }

@@ -5,6 +5,7 @@
 
 #include "platform/Http.h"
 #include "platform/Settings.h"
+#include "playlist/SegmentListModel.h"
 
 namespace {
 constexpr int kTimeoutMs = 60000;
@@ -37,9 +38,10 @@ QUrl GetVideoTitle::oembedUrl(const QString &id)
 
 QString GetVideoTitle::oneLine(const QString &text)
 {
-    QString line = text;
+    // As a row's title: cut at the title's bound, control characters as spaces.
+    QString line = SegmentListModel::cleanCell(SegmentListModel::TitleColumn, text);
     for (QChar &c : line) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
     }
     return line;

@@ -24,9 +24,9 @@ public:
     // are), so whatever it holds stays inside the one query value.
     static QUrl oembedUrl(const QString &id);
 
-    // The text on one line, as the playlist shows a row: every control
-    // character (line breaks and tabs included) and the line and paragraph
-    // separators become a space each.
+    // The text as a row's title: cut at the title's bound, on one line (every
+    // control character, line breaks and tabs included, and the line and
+    // paragraph separators become a space each).
     static QString oneLine(const QString &text);
 
     // Sends the request for that id: GET, "Accept: application/json" and no

@@ -6,7 +6,7 @@
 #include <QPalette>
 #include <QPushButton>
 
-#include "account/ProgressWheel.h"
+#include "base/ProgressWheel.h"
 
 namespace PickerControls {
 

@@ -7,7 +7,7 @@
 #include "Catalogue.h"
 #include "PickerControls.h"
 #include "Sheet.h"
-#include "account/ProgressWheel.h"
+#include "base/ProgressWheel.h"
 #include "platform/Http.h"
 
 VideoSelectorWindow::VideoSelectorWindow(const Variant &variant, QWidget *parent)

@@ -11,7 +11,7 @@
 
 #include "Isolation.h"
 #include "PickerFixture.h"
-#include "account/ProgressWheel.h"
+#include "base/ProgressWheel.h"
 #include "account/UserAuthenticator.h"
 #include "base/FileTypes.h"
 #include "base/Images.h"
@@ -19,7 +19,7 @@
 #include "platform/ModeTimer.h"
 #include "platform/Shared.h"
 #include "playlist/AddPlaylistItemButton.h"
-#include "playlist/Canvas.h"
+#include "base/Canvas.h"
 #include "playlist/MainWindow.h"
 #include "playlist/SegmentList.h"
 

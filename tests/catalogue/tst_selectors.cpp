@@ -10,7 +10,7 @@
 
 #include "Isolation.h"
 #include "PickerFixture.h"
-#include "account/ProgressWheel.h"
+#include "base/ProgressWheel.h"
 #include "account/UserAuthenticator.h"
 #include "base/FileTypes.h"
 #include "catalogue/Catalogue.h"

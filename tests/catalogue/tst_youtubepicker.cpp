@@ -16,7 +16,7 @@
 #include "MemorySecretStore.h"
 #include "RecordingDialogs.h"
 #include "StandinService.h"
-#include "account/ProgressWheel.h"
+#include "base/ProgressWheel.h"
 #include "base/ModernPreferences.h"
 #include "catalogue/ChooseYouTubeWindow.h"
 #include "catalogue/GetVideoTitle.h"

@@ -734,10 +734,15 @@ private slots:
         rlimit none = old;
         none.rlim_cur = rlim_t(openFileCount() - 1); // the count saw its own listing too
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        // The listener's watch may find the closed server and listen again
+        // within the same round of events (a loaded machine runs its timer
+        // late): a new listen attempt tells the stop as well as the closed
+        // server does.
+        const int attemptsBefore = listener->listenAttempts();
         bool stopped = false;
         for (int i = 0; i < 20 && !stopped; ++i) {
             QCoreApplication::processEvents();
-            stopped = !listener->isListening();
+            stopped = !listener->isListening() || listener->listenAttempts() > attemptsBefore;
         }
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &old), 0);
         for (auto &s : idle)
