@@ -91,16 +91,9 @@ QStringList nssNicknames(const QString &home)
 
 QString nickname(qint64 pid) { return QStringLiteral("kestrovatv-run-ca-%1").arg(pid); }
 
-// A process id that no process has any more.
-qint64 endedPid()
-{
-    QProcess p;
-    p.start(QStringLiteral("true"), QStringList());
-    p.waitForStarted(kBound);
-    const qint64 pid = p.processId();
-    p.waitForFinished(kBound);
-    return pid;
-}
+// A process id no process can have (above the system's largest): the owner
+// of entries whose run was killed outright.
+qint64 endedPid() { return readAll(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed().toLongLong() + 1; }
 
 // The clip colours seen at the screen's centre, in order, each once per
 // appearance (black and anything else between them is left out).
@@ -309,16 +302,13 @@ private slots:
         }
         QCOMPARE(seen.seen.mid(0, colours.size()), colours);
 
-        // Escape: the main window comes back.
-        QVERIFY(XKeys::press(XKeys::Escape));
-        QVERIFY(XKeys::release(XKeys::Escape));
+        // Escape, as a person presses it at the TV: the main window comes back
+        // where it was. A tap the program missed is tapped again.
+        mInput.moveTo(QPoint(960, 540));
         QVERIFY(QTest::qWaitFor([&] {
-            const QColor c = centreColour(screen());
-            return !near(c, Qt::black, 10) && !near(c, shades.last());
+            mInput.key("Escape");
+            return mInput.windowRect(kMainTitle, 3000) == main;
         }, kBound));
-
-        // The YouTube picker: a pasted link is looked up at the stand-in,
-        // whose title OK takes into the new row.
         service.clearLog();
         const QPoint content(main.left(), main.bottom() + 1 - 600);
         const ProgramRun log(run.env);
@@ -365,7 +355,7 @@ private slots:
     {
         QFETCH(int, signal);
         QFETCH(int, exitCode);
-        RunCommand run(QString());
+        RunCommand run{QString()};
         QVERIFY(run.prepared);
         // A run killed outright before left its entries for this CA (the
         // stand-in keeps its CA between runs); this run takes them out.
