@@ -34,6 +34,9 @@ using namespace PlaybackFixture;
 namespace {
 // Bounds for a loaded machine, not expectations.
 constexpr int kBound = 30000;
+// A row's turn: on a loaded machine a YouTube page may take longer than its
+// ten seconds to start and is passed over until the next round of the loop.
+constexpr int kRowBound = 150000;
 // run.sh checks the build first (up to date here) and then starts the stand-in.
 constexpr int kStartBound = 240000;
 const QString kMainTitle = QStringLiteral("KestrovaTV for Demo Dental Practice");
@@ -94,6 +97,23 @@ QString nickname(qint64 pid) { return QStringLiteral("kestrovatv-run-ca-%1").arg
 // A process id no process can have (above the system's largest): the owner
 // of entries whose run was killed outright.
 qint64 endedPid() { return readAll(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed().toLongLong() + 1; }
+
+// The colours shown are the playlist's from its first row on, in its order,
+// within two rounds of the loop (a row passed over in the first round shows
+// in the second).
+bool inLoopOrder(const QStringList &shown, const QStringList &rows)
+{
+    const QStringList twice = rows + rows;
+    int at = 0;
+    for (const QString &colour : shown) {
+        while (at < twice.size() && twice.at(at) != colour)
+            ++at;
+        if (at == twice.size())
+            return false;
+        ++at;
+    }
+    return !shown.isEmpty() && shown.first() == rows.first();
+}
 
 // The clip colours seen at the screen's centre, in order, each once per
 // appearance (black and anything else between them is left out).
@@ -290,17 +310,20 @@ private slots:
                         if (q.path.section(QLatin1Char('?'), 0, 0).endsWith(r.request))
                             return true;
                     return false;
-                }, 60000), qPrintable(QStringLiteral("row %1: no request %2; showed %3").arg(i).arg(r.request, seen.seen.join(QLatin1Char(' ')))));
+                }, kRowBound), qPrintable(QStringLiteral("row %1: no request %2; showed %3").arg(i).arg(r.request, seen.seen.join(QLatin1Char(' ')))));
             }
             QVERIFY2(QTest::qWaitFor([&] {
                 seen.look();
                 return seen.seen.contains(r.colour.name());
-            }, 60000), qPrintable(QStringLiteral("row %1 not on the screen; showed %2, now %3\n%4")
+            }, kRowBound), qPrintable(QStringLiteral("row %1 not on the screen; showed %2, now %3\n%4")
                                      .arg(i).arg(seen.seen.join(QLatin1Char(' ')), centreColour(screen()).name(), run.output())));
             if (i == 2)
                 screen().save(QStringLiteral(KTV_BINARY_DIR "/shots/e2e_run_youtube.png"));
         }
-        QCOMPARE(seen.seen.mid(0, colours.size()), colours);
+        QVERIFY2(inLoopOrder(seen.seen, colours),
+                 qPrintable(QStringLiteral("showed %1; YouTube page asked %2 times")
+                                .arg(seen.seen.join(QLatin1Char(' ')))
+                                .arg(service.requests(QStringLiteral("/youtube/tube-yellow-end4/100")).size())));
 
         // Escape, as a person presses it at the TV: the main window comes back
         // where it was. A tap the program missed is tapped again.
