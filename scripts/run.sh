@@ -30,8 +30,7 @@ cleanup() {
   set +e
   trap '' INT TERM HUP
   if [ -n "$program_pid" ]; then
-    # The program quits on SIGTERM as at its window's close; one that has not
-    # within 20 s is ended outright.
+    # SIGTERM ends the program; one still there after 20 s is killed.
     kill -TERM "$program_pid" 2>/dev/null
     for _ in $(seq 1 200); do
       kill -0 "$program_pid" 2>/dev/null || break
@@ -75,14 +74,17 @@ if [ -z "${KESTROVATV_SERVICE_HOST:-}" ]; then
   export KESTROVATV_MAKER_WEB_HOST="localhost:$port"
   export KESTROVATV_VIDEO_HOST="localhost:$port"
   export KESTROVATV_EXTRA_CA_FILE="$dir/ca.pem"
-  # Marked before the change, so that an interruption halfway still cleans up.
+  # Marked before the change, so that an interruption halfway still cleans up;
+  # a change that failed left nothing behind.
   system_trusted=1
   if ! "${as_root[@]}" bash scripts/standin-trust.sh system-add "$dir/ca.pem" $$; then
+    system_trusted=""
     echo "run: the system's certificate bundle cannot be changed (needs root or sudo):" \
       "education, greeting and promotion videos will stay black" >&2
   fi
   web_trusted=1
   if ! bash scripts/standin-trust.sh web-add "$dir/ca.pem" $$; then
+    web_trusted=""
     echo "run: the stand-in's CA cannot be put into $HOME/.pki/nssdb: YouTube pages will not load" >&2
   fi
   echo "run: stand-in service on https://localhost:$port (any e-mail and password sign in)"
