@@ -44,6 +44,7 @@ bool StandinService::start(int timeoutMs)
 {
     stop();
     mError.clear();
+    mAttachedDir.clear();
     mDir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("ktv-standin-XXXXXX")));
     if (!mDir->isValid()) {
         mError = QStringLiteral("cannot make a temporary folder: %1").arg(mDir->errorString());
@@ -80,6 +81,17 @@ bool StandinService::start(int timeoutMs)
     return false;
 }
 
+bool StandinService::attach(const QString &workDir)
+{
+    stop();
+    mDir.reset();
+    mAttachedDir = workDir;
+    QFile portFile(workDir + QStringLiteral("/port"));
+    mPort = portFile.open(QIODevice::ReadOnly) ? portFile.readAll().trimmed().toInt() : 0;
+    mError = mPort > 0 ? QString() : QStringLiteral("no port in %1").arg(portFile.fileName());
+    return mPort > 0;
+}
+
 void StandinService::stop()
 {
     if (mProcess.state() != QProcess::NotRunning) {
@@ -97,9 +109,9 @@ bool StandinService::isRunning() const { return mProcess.state() == QProcess::Ru
 
 QString StandinService::host() const { return QStringLiteral("localhost:%1").arg(mPort); }
 
-QString StandinService::caFile() const { return mDir ? mDir->filePath(QStringLiteral("ca.pem")) : QString(); }
+QString StandinService::caFile() const { return workDir().isEmpty() ? QString() : workDir() + QStringLiteral("/ca.pem"); }
 
-QString StandinService::workDir() const { return mDir ? mDir->path() : QString(); }
+QString StandinService::workDir() const { return mDir ? mDir->path() : mAttachedDir; }
 
 QString StandinService::errorOutput() const
 {

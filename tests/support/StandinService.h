@@ -42,6 +42,9 @@ public:
 
     // Starts the service and waits for it to listen.
     bool start(int timeoutMs = 20000);
+    // Talks to a service another program started in that work folder (its
+    // port file and CA) without owning it: stop() leaves it running.
+    bool attach(const QString &workDir);
     void stop();
     bool isRunning() const;
 
@@ -102,4 +105,5 @@ private:
     int mPort = 0;
     QString mError;
     QString mStateFile;
+    QString mAttachedDir;
 };
