@@ -6,23 +6,14 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include "base/Labels.h"
 #include "base/ProgressWheel.h"
 
 namespace PickerControls {
 
 QLabel *label(QWidget *window, const char *name, const QString &text, const QRect &where)
 {
-    auto *label = new QLabel(text, window);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(where);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setWordWrap(false);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(palette);
-    return label;
+    return Labels::make(window, name, text, where, Qt::black);
 }
 
 QPushButton *button(QWidget *window, const char *name, const QString &text, const QRect &where)
