@@ -11,6 +11,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <utility>
 
 #include "Http.h"
 #include "SystemLog.h"
@@ -185,8 +186,11 @@ void HtmlViewer::keepOffScreen(QDialog *dialog)
     dialog->setAttribute(Qt::WA_DontShowOnScreen);
     if (!mDialogs.contains(dialog)) {
         mDialogs.append(dialog);
-        connect(dialog, &QObject::destroyed, this, [this] {
-            mDialogs.removeAll(nullptr);
+        // A widget says it is destroyed before its guards are cleared.
+        connect(dialog, &QObject::destroyed, this, [this](QObject *gone) {
+            mDialogs.removeIf([gone](const QPointer<QDialog> &open) {
+                return open.isNull() || static_cast<QObject *>(open.data()) == gone;
+            });
             if (!hasOpenDialog())
                 emit dialogsGone();
         });
