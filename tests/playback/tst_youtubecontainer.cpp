@@ -405,8 +405,16 @@ void TestYouTubeContainer::pageDialogsAreAnsweredWithoutShowingAndTheLoopGoesOn(
     QCOMPARE(mService.requests(path).size(), 1);
     auto *view = c->HTMLViewer1()->findChild<QWebEngineView *>();
     QVERIFY(view && view->focusProxy());
-    QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
-    QVERIFY(QTest::qWaitFor([&] { return mService.requests(path).size() >= 2; }, kBound));
+    // Clicked again until the page has one (input may reach it only once it
+    // is drawn); it reloads at its first click only.
+    QVERIFY(QTest::qWaitFor([&] {
+        if (mService.requests(path).size() >= 2)
+            return true;
+        QTest::mouseMove(view->focusProxy(), QPoint(20, 20));
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::qWait(500);
+        return mService.requests(path).size() >= 2;
+    }, kBound));
     QVERIFY(jsBecomes(c, QStringLiteral("window.standinDialogs"), QStringLiteral("alerted,false,null")));
     QVERIFY(c->findChildren<QDialog *>().isEmpty());
     for (QWidget *w : QApplication::topLevelWidgets())
