@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
+class QDialog;
+class QWebEngineCertificateError;
 class QWebEnginePage;
 class QWebEngineView;
 
@@ -11,6 +15,15 @@ class QWebEngineView;
 // widget. It loads page text with a base file, or a URL, and reports the
 // page's title and the start of every document it loads. Its own editing
 // commands are offered by the Edit menu items' names for the window to bind.
+//
+// The page opens nothing of its own over the program: alert, confirm, prompt
+// and "leave this page?" are answered at once without a dialog (an alert is
+// dismissed, confirm and prompt are cancelled, leaving is allowed), a file
+// chooser chooses nothing, new windows and permission requests are refused,
+// and any other dialog the web view would show (a colour chooser) is kept
+// off the screen and cancelled. A server certificate the web engine does not
+// trust is accepted only when its chain validates for the host against the
+// program's own trust anchors (the system's plus KESTROVATV_EXTRA_CA_FILE).
 class HtmlViewer : public QWidget
 {
     Q_OBJECT
@@ -39,15 +52,29 @@ public:
 
     QWebEnginePage *page() const;
 
+    // A dialog of the web view is open (its own event loop may be running).
+    bool hasOpenDialog() const;
+
+    // Whether the program's own trust anchors vouch for this chain for that
+    // host: the error is only that the authority is unknown, and the chain
+    // validates against Http::tlsConfiguration()'s CA list.
+    static bool trustedByProgram(const QWebEngineCertificateError &error);
+
 signals:
     // The page's title changed to this text.
     void TitleChanged(const QString &title);
     // A document begins to load in the viewer, whatever the page.
     void DocumentBegin();
+    // The last open dialog of the web view has gone (its event loop ended).
+    void dialogsGone();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void keepOffScreen(QDialog *dialog);
+
     QWebEngineView *mView = nullptr;
+    QList<QPointer<QDialog>> mDialogs;
 };

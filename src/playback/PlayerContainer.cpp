@@ -51,7 +51,7 @@ void PlayerContainer::Close()
         parentWidget()->removeEventFilter(this);
     hide();
     emit closed();
-    deleteLater();
+    deleteWhenIdle();
 }
 
 bool PlayerContainer::eventFilter(QObject *watched, QEvent *event)

@@ -36,6 +36,10 @@ protected:
     virtual void Event_Open() {}
     // Work of the subclass when it closes: stop its timers and player.
     virtual void Event_Closing() {}
+    // The last step of Close: the container is deleted later, once control is
+    // back in the event loop that runs now. A subclass whose parts may have
+    // started an event loop of their own waits until that loop has ended.
+    virtual void deleteWhenIdle() { deleteLater(); }
     bool eventFilter(QObject *watched, QEvent *event) override;
     // QWidget::close() on a container is its Close().
     void closeEvent(QCloseEvent *event) override;

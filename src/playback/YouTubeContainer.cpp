@@ -67,7 +67,10 @@ QString YouTubeContainer::blankPage()
 QUrl YouTubeContainer::playerPageUrl() const
 {
     // The id is one path segment whatever it holds: letters, digits, "-", "_"
-    // and "." stay as they are, everything else is percent-encoded.
+    // and "." stay as they are, everything else is percent-encoded. "." and
+    // ".." stay dot segments even as %2E (URLs treat both alike): no page.
+    if (VideoID == QLatin1String(".") || VideoID == QLatin1String(".."))
+        return QUrl();
     const QString id = QString::fromLatin1(QUrl::toPercentEncoding(VideoID, QByteArray(), QByteArrayLiteral("~")));
     QString address = QStringLiteral("https://") + Settings::serviceHost() + QStringLiteral("/youtube/") + id +
                       QLatin1Char('/') + QString::number(Volume);
@@ -110,10 +113,13 @@ void YouTubeContainer::HTMLViewer1_Open()
     // play without one. A preview waits for the person at the screen.
     if (!IsPreview)
         mViewer->setPlaybackRequiresUserGesture(false);
-    mBaseFile = new QTemporaryFile(this);
-    if (!mBaseFile->open())
+    // The page text is handed over with the load: the base file only gives
+    // the page its address and goes at once, however the container ends.
+    QTemporaryFile base;
+    if (!base.open())
         SystemLog::writeError(QStringLiteral("Could not create the player's blank page file"), 1);
-    mViewer->LoadPage(blankPage(), QUrl::fromLocalFile(mBaseFile->fileName()));
+    mBlankBase = QUrl::fromLocalFile(base.fileName());
+    mViewer->LoadPage(blankPage(), mBlankBase);
 }
 
 void YouTubeContainer::resizeEvent(QResizeEvent *event)
@@ -141,8 +147,15 @@ void YouTubeContainer::LoadTimer_Action()
 {
     if (isClosed())
         return;
-    mViewer->LoadURL(playerPageUrl());
-    mClickTimer->setMode(ModeTimer::Single);
+    const QUrl page = playerPageUrl();
+    if (page.isEmpty()) {
+        // The blank page stays; the segment ends as for a page that never plays.
+        SystemLog::write(SystemLog::Level::Warning,
+                         QStringLiteral("The YouTube id \"%1\" names no player page; none is loaded").arg(VideoID));
+    } else {
+        mViewer->LoadURL(page);
+        mClickTimer->setMode(ModeTimer::Single);
+    }
     mStatusCheckTimer->setMode(ModeTimer::Multiple);
 }
 
@@ -184,6 +197,20 @@ void YouTubeContainer::statusCheck()
         return;
     mStatusCheckTimer->setMode(ModeTimer::Off);
     emit segmentEnded(true);
+}
+
+// A dialog of the web view runs an event loop of its own (the viewer cancels
+// it at once); deleting the viewer inside that loop would delete the dialog
+// under it. The container, out of every parent that could take it along,
+// waits until the loop has ended.
+void YouTubeContainer::deleteWhenIdle()
+{
+    if (!mViewer->hasOpenDialog()) {
+        deleteLater();
+        return;
+    }
+    setParent(nullptr);
+    connect(mViewer, &HtmlViewer::dialogsGone, this, &QObject::deleteLater, Qt::SingleShotConnection);
 }
 
 void YouTubeContainer::Event_Closing()

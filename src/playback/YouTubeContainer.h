@@ -8,7 +8,6 @@
 
 class HtmlViewer;
 class ModeTimer;
-class QTemporaryFile;
 
 // Plays a YouTube video in the service's player page, full screen in the
 // backdrop or as the main window's preview. It learns what the page does
@@ -40,8 +39,13 @@ public:
     // The page shown until the player page loads.
     static QString blankPage();
     // The player page for VideoID and Volume (with the page's controls in a
-    // preview), on the service's configured host.
+    // preview), on the service's configured host. Empty for the ids "." and
+    // "..": every client resolves such a path segment (encoded or not) to
+    // another page, so there is no player page for them.
     QUrl playerPageUrl() const;
+    // The base file the blank page was loaded with (empty before). The file
+    // itself is removed as soon as the page text has been handed over.
+    QUrl blankPageBase() const { return mBlankBase; }
 
     // Where the synthetic click lands and where the pointer is parked
     // afterwards, in device pixels, for screen 0 of width x height points at
@@ -66,6 +70,7 @@ signals:
 protected:
     void Event_Open() override;
     void Event_Closing() override;
+    void deleteWhenIdle() override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -85,6 +90,5 @@ private:
     ModeTimer *mStatusCheckTimer = nullptr;
     ModeTimer *mClickTimer = nullptr;
     ModeTimer *mRepositionTimer = nullptr;
-    // The blank page's base file, removed with the container.
-    QTemporaryFile *mBaseFile = nullptr;
+    QUrl mBlankBase;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -12,7 +13,9 @@
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -131,6 +134,10 @@ private slots:
     void pointerClickReachesTheWidgetUnderIt();
     void playerPageAddress_data();
     void playerPageAddress();
+    void dotIdsAskForNoPage_data();
+    void dotIdsAskForNoPage();
+    void pageDialogsAreAnsweredWithoutShowingAndTheLoopGoesOn();
+    void closingWhileADialogOfTheViewRunsWaitsForItsLoop();
     void titleProtocol_data();
     void titleProtocol();
     void backdropPagePlaysByItselfAndParksThePointer();
@@ -308,6 +315,10 @@ void TestYouTubeContainer::playerPageAddress_data()
     QTest::newRow("an ordinary id") << false << "Xy_12-ab3.Cd" << "70" << "/youtube/Xy_12-ab3.Cd/70" << "Xy_12-ab3.Cd";
     QTest::newRow("an id that is no path") << true << "a/b?c#d" << "70" << "/youtube/a%2Fb%3Fc%23d/70?controls=1"
                                            << "a/b?c#d";
+    QTest::newRow("a slash") << false << "a/b" << "70" << "/youtube/a%2Fb/70" << "a/b";
+    QTest::newRow("a percent sign") << false << "%" << "70" << "/youtube/%25/70" << "%";
+    QTest::newRow("a query") << false << "?x" << "70" << "/youtube/%3Fx/70" << "?x";
+    QTest::newRow("dots inside") << false << "a..b" << "70" << "/youtube/a..b/70" << "a..b";
 }
 
 void TestYouTubeContainer::playerPageAddress()
@@ -334,6 +345,142 @@ void TestYouTubeContainer::playerPageAddress()
         return !guard || c->YouTubeStatus == QLatin1String("READY") || c->YouTubeStatus == QLatin1String("PLAYING");
     }, kBound));
     QVERIFY(guard);
+}
+
+// "." and ".." are dot segments however they are written (%2E included):
+// the page asked would be another one (/youtube/70, /70). No page is asked;
+// the segment ends after its ten seconds and the next row's page is the
+// first request the service sees.
+void TestYouTubeContainer::dotIdsAskForNoPage_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow(".") << ".";
+    QTest::newRow("..") << "..";
+}
+
+void TestYouTubeContainer::dotIdsAskForNoPage()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    QFETCH(QString, id);
+    mainWindowWith({row(QStringLiteral("2"), id, QStringLiteral("70")),
+                    row(QStringLiteral("2"), QStringLiteral("abc"), QStringLiteral("70"))});
+    BackdropWindow *backdrop = play();
+    backdrop->KeyDownTimer()->setMode(ModeTimer::Off);
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->YouTubePlayer != nullptr; }, kBound));
+    QPointer<YouTubeContainer> c = backdrop->YouTubePlayer.data();
+    setNow(c->StartTime - 60.0);
+    QVERIFY(c->playerPageUrl().isEmpty());
+    // The status checks run from the moment the page would have been asked.
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 2));
+    setNow(c->StartTime + 10.3);
+    YouTubeContainer *next = nextContainer(backdrop->YouTubePlayer, c);
+    QVERIFY(next);
+    QCOMPARE(next->VideoID, QStringLiteral("abc"));
+    QVERIFY(QTest::qWaitFor([&] { return !mService.requests().isEmpty(); }, kBound));
+    QCOMPARE(mService.requests().first().path, QStringLiteral("/youtube/abc/70"));
+}
+
+// A page that calls alert(), confirm() and prompt() and holds itself with a
+// beforeunload handler: the answers come at once (dismissed, cancelled,
+// cancelled; leaving allowed, so its reload goes out), no dialog exists, the
+// segment ends after its ten seconds, the next one plays, and the blank
+// page's base file is gone.
+void TestYouTubeContainer::pageDialogsAreAnsweredWithoutShowingAndTheLoopGoesOn()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    const QString id = QStringLiteral("never-dialogs");
+    const QString path = QStringLiteral("/youtube/never-dialogs/70");
+    YouTubeContainer *c = backdropPlaying(id);
+    QVERIFY(c);
+    QPointer<YouTubeContainer> guard(c);
+    const double start = c->StartTime;
+    const QString base = c->blankPageBase().toLocalFile();
+    QVERIFY(base.startsWith(QDir::tempPath() + QLatin1Char('/')));
+    QVERIFY(!QFile::exists(base));
+    QVERIFY(jsBecomes(c, QStringLiteral("window.standinDialogs"), QStringLiteral("alerted,false,null")));
+    // A click (the synthetic one lands before the page is there) makes the
+    // page reload itself: asked to leave, it left.
+    QCOMPARE(mService.requests(path).size(), 1);
+    auto *view = c->HTMLViewer1()->findChild<QWebEngineView *>();
+    QVERIFY(view && view->focusProxy());
+    // Clicked again until the page has one (input may reach it only once it
+    // is drawn); it reloads at its first click only.
+    QVERIFY(QTest::qWaitFor([&] {
+        if (mService.requests(path).size() >= 2)
+            return true;
+        QTest::mouseMove(view->focusProxy(), QPoint(20, 20));
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::qWait(500);
+        return mService.requests(path).size() >= 2;
+    }, kBound));
+    QVERIFY(jsBecomes(c, QStringLiteral("window.standinDialogs"), QStringLiteral("alerted,false,null")));
+    QVERIFY(c->findChildren<QDialog *>().isEmpty());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<QDialog *>(w) || !w->isVisible(), qPrintable(w->windowTitle()));
+    QCOMPARE(c->YouTubeStatus, QStringLiteral("READY"));
+    BackdropWindow *backdrop = existing<BackdropWindow>();
+    QPointer<YouTubeContainer> held = backdrop->YouTubePlayer.data();
+    QCOMPARE(held.data(), c);
+    const int asked = mService.requests(path).size();
+    setNow(start + 10.3);
+    QVERIFY(QTest::qWaitFor([&] { return !guard; }, kBound));
+    // The same row again: its page is asked anew.
+    YouTubeContainer *next = nextContainer(backdrop->YouTubePlayer, held);
+    QVERIFY(next);
+    QVERIFY(QTest::qWaitFor([&] { return mService.requests(path).size() > asked; }, kBound));
+    QVERIFY(!QFile::exists(base));
+    QVERIFY(!QFile::exists(next->blankPageBase().toLocalFile()));
+}
+
+// However a dialog of the web view comes (the viewer cancels those it sees,
+// this one holds on), a container closed inside that dialog's event loop is
+// deleted only once the loop has ended.
+void TestYouTubeContainer::closingWhileADialogOfTheViewRunsWaitsForItsLoop()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    YouTubeContainer *c = backdropPlaying(QStringLiteral("never"));
+    QVERIFY(c);
+    QPointer<YouTubeContainer> guard(c);
+    auto *view = c->HTMLViewer1()->findChild<QWebEngineView *>();
+    QVERIFY(view);
+
+    // A dialog that takes no cancel: it ends only when the test says so.
+    class StubbornDialog : public QDialog
+    {
+    public:
+        using QDialog::QDialog;
+        int cancels = 0;
+        void reject() override { ++cancels; }
+    };
+    bool deletedInsideTheLoop = true;
+    bool loopEnded = false;
+    bool keptOffScreen = false;
+    int cancels = 0;
+    QTimer::singleShot(0, view, [&, view] {
+        StubbornDialog dialog(view);
+        dialog.setModal(true);
+        QTimer::singleShot(0, &dialog, [&] {
+            keptOffScreen = dialog.testAttribute(Qt::WA_DontShowOnScreen);
+            guard->Close();
+            QTimer::singleShot(0, &dialog, [&] {
+                // What the loop does between events: deferred deletes posted in it run.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                deletedInsideTheLoop = guard.isNull();
+                cancels = dialog.cancels;
+                dialog.done(QDialog::Accepted);
+            });
+        });
+        dialog.exec();
+        loopEnded = true;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return loopEnded; }, kBound));
+    QVERIFY(keptOffScreen);
+    QVERIFY(cancels >= 1);
+    QVERIFY(!deletedInsideTheLoop);
+    QVERIFY(QTest::qWaitFor([&] { return !guard; }, kBound));
 }
 
 // The backdrop's ends, each checked against every tick: the segment ends at

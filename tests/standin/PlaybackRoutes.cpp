@@ -20,7 +20,11 @@ standin::Response refused(const char *why)
 // For tests: window.standinState says how far it got ("loading", "waiting
 // for a gesture", "playing", "ended", "never plays"), window.standinClicks
 // counts the clicks the page received.
-QByteArray playerPage(const QByteArray &media, int volume, bool plays, int endMs, bool controls)
+// With `dialogs` the page first calls alert(), confirm() and prompt() and
+// keeps the answers in window.standinDialogs ("alerted,<confirm>,<prompt>"),
+// holds the page with a beforeunload handler, and at the first click of the
+// tab reloads itself (asking to leave), once.
+QByteArray playerPage(const QByteArray &media, int volume, bool plays, int endMs, bool controls, bool dialogs)
 {
     QByteArray page = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>READY</title>
@@ -33,6 +37,7 @@ video { position: absolute; left: 0; top: 0; width: 100%; height: 100%; object-f
 <video id="video" src="@MEDIA@" loop playsinline preload="auto"></video>
 @CONTROLS@
 <script>
+@DIALOGS@
 (function () {
   var plays = @PLAYS@, endMs = @END@;
   var video = document.getElementById('video');
@@ -79,6 +84,27 @@ video { position: absolute; left: 0; top: 0; width: 100%; height: 100%; object-f
 </script>
 </body></html>
 )";
+    page.replace("@DIALOGS@", !dialogs ? QByteArray() : QByteArray(R"(
+(function () {
+  var answers = [];
+  alert('An alert from the player page');
+  answers.push('alerted');
+  answers.push(String(confirm('A question from the player page')));
+  answers.push(String(prompt('A prompt from the player page', 'its default')));
+  window.standinDialogs = answers.join(',');
+  window.addEventListener('beforeunload', function (e) {
+    e.preventDefault();
+    e.returnValue = 'Stay here';
+    return 'Stay here';
+  });
+  document.addEventListener('click', function () {
+    if (sessionStorage.getItem('standinLeft'))
+      return;
+    sessionStorage.setItem('standinLeft', '1');
+    setTimeout(function () { location.reload(); }, 0);
+  });
+})();
+)"));
     page.replace("@MEDIA@", media);
     page.replace("@CONTROLS@", controls ? "<input id=\"volume\" type=\"range\" min=\"0\" max=\"100\" value=\"" +
                                               QByteArray::number(volume) + "\">"
@@ -131,11 +157,14 @@ STANDIN_PREFIX_ROUTE(youtubePage, "GET", "/youtube/")
     if (s.size() != 3 || s[1].isEmpty() || !number.match(s[2]).hasMatch())
         return standin::Response::notFound();
     bool plays = true;
+    bool dialogs = false;
     int endMs = -1;
     static const QRegularExpression end(QStringLiteral("^end([0-9]{1,4}(\\.[0-9]{1,3})?)$"));
     for (const QString &word : s[1].split(QLatin1Char('-'))) {
         if (word == QLatin1String("never"))
             plays = false;
+        if (word == QLatin1String("dialogs"))
+            dialogs = true;
         const QRegularExpressionMatch m = end.match(word);
         if (m.hasMatch())
             endMs = int(m.captured(1).toDouble() * 1000);
@@ -143,7 +172,7 @@ STANDIN_PREFIX_ROUTE(youtubePage, "GET", "/youtube/")
     const QByteArray media = "/media/" + standin::colourText(standin::clipLook(s[1]).colour).mid(1) + ".webm";
     const bool controls = request.query.queryItemValue(QStringLiteral("controls")) == QLatin1String("1");
     return standin::Response::text(200, "text/html; charset=utf-8",
-                                   playerPage(media, qBound(0, s[2].toInt(), 100), plays, endMs, controls));
+                                   playerPage(media, qBound(0, s[2].toInt(), 100), plays, endMs, controls, dialogs));
 }
 
 // /media/<rrggbb>.webm: what the player page plays, 4 s in a loop.
