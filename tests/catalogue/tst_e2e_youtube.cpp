@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../account/FakeInput.h"
+#include "FakeInput.h"
 #include "Isolation.h"
 #include "ProgramRun.h"
 #include "StandinService.h"
