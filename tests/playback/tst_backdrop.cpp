@@ -7,7 +7,6 @@
 #include <QTest>
 
 #include "PlaybackFixture.h"
-#include "OwnDisplay.h"
 #include "WebTrust.h"
 #include "platform/Clock.h"
 #include "platform/KeyState.h"
@@ -590,7 +589,6 @@ void TestBackdrop::everyOpeningPlaysWithPreviewsBetween()
 
 int main(int argc, char *argv[])
 {
-    OwnDisplay::start(); // the test reads the screen
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // for the YouTube page's web view
     QApplication app(argc, argv);
     TestBackdrop test;

@@ -16,7 +16,6 @@
 
 #include "Isolation.h"
 #include "PlaybackFixture.h"
-#include "OwnDisplay.h"
 #include "ProgramRun.h"
 #include "FakeInput.h"
 #include "StandinService.h"
@@ -329,9 +328,6 @@ private slots:
 int main(int argc, char *argv[])
 {
     isolateTestProcess();
-    // The test reads the screen and sends keys to the window that has the
-    // keyboard: the program runs on the test's own display.
-    OwnDisplay::start();
     QApplication app(argc, argv);
     TestE2EPlayback test;
     return QTest::qExec(&test, argc, argv);

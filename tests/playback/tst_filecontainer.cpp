@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include "PlaybackFixture.h"
-#include "OwnDisplay.h"
 #include "platform/Clock.h"
 #include "platform/ModeTimer.h"
 #include "platform/MoviePlayer.h"
@@ -434,7 +433,6 @@ void TestFileContainer::playerIsKeptForTheNextContainer()
 
 int main(int argc, char *argv[])
 {
-    OwnDisplay::start(); // the test reads the screen
     QApplication app(argc, argv);
     TestFileContainer test;
     return QTest::qExec(&test, argc, argv);

@@ -4,7 +4,6 @@
 #include <QTest>
 #include <QWidget>
 
-#include "OwnDisplay.h"
 #include "platform/KeyState.h"
 
 class TestKeyState : public QObject
@@ -145,7 +144,6 @@ void TestKeyState::deactivationForgetsHeldKeys()
 
 int main(int argc, char *argv[])
 {
-    OwnDisplay::start(); // its window never takes the shared display's keyboard
     QApplication app(argc, argv);
     TestKeyState test;
     return QTest::qExec(&test, argc, argv);

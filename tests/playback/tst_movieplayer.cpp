@@ -12,7 +12,6 @@
 
 #include "PlaybackFixture.h"
 #include "SlowSource.h"
-#include "OwnDisplay.h"
 #include "platform/MoviePlayer.h"
 #include "platform/SystemLog.h"
 #include "platform/VideoFrameView.h"
@@ -408,7 +407,6 @@ void TestMoviePlayer::playerIsKeptUnlessItsWindowClosed()
 
 int main(int argc, char *argv[])
 {
-    OwnDisplay::start(); // its windows stay off the shared display
     QApplication app(argc, argv);
     TestMoviePlayer test;
     return QTest::qExec(&test, argc, argv);

@@ -18,7 +18,6 @@
 #include <memory>
 #include <unistd.h>
 
-#include "OwnDisplay.h"
 #include "PlaybackFixture.h"
 #include "StandinService.h"
 #include "WebTrust.h"
@@ -636,7 +635,6 @@ int main(int argc, char *argv[])
 {
     // The web views keep their trust store (NSS) in HOME: a home of this test's own.
     WebTrust::usePrivateHome();
-    OwnDisplay::start(); // the test reads the screen and moves the pointer
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestYouTubeContainer test;

@@ -12,7 +12,6 @@
 #include <QTest>
 #include <QUrlQuery>
 
-#include "OwnDisplay.h"
 #include "PlaybackFixture.h"
 #include "StandinService.h"
 #include "SystemTrust.h"
@@ -650,7 +649,6 @@ void TestZEKUContainer::storageTokenIsWrittenNowhere()
 
 int main(int argc, char *argv[])
 {
-    OwnDisplay::start(); // the test reads the screen
     QApplication app(argc, argv);
     TestZEKUContainer test;
     return QTest::qExec(&test, argc, argv);

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "OwnDisplay.h"
 #include "PlaybackFixture.h"
 #include "base/FileTypes.h"
 #include "base/Images.h"
@@ -572,7 +571,6 @@ private slots:
 int main(int argc, char *argv[])
 {
     WebTrust::usePrivateHome(); // the web views of YouTube previews keep their store in HOME
-    OwnDisplay::start();        // the test reads the screen
     FileTypes::Initialize();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does, for the web views
     QApplication app(argc, argv);
