@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "PlaybackFixture.h"
+#include "SuiteMain.h"
 #include "WebTrust.h"
 #include "platform/Clock.h"
 #include "platform/KeyState.h"
@@ -587,11 +588,5 @@ void TestBackdrop::everyOpeningPlaysWithPreviewsBetween()
     }
 }
 
-int main(int argc, char *argv[])
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // for the YouTube page's web view
-    QApplication app(argc, argv);
-    TestBackdrop test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestBackdrop, QApplication, Suite::SharedGLContexts)
 #include "tst_backdrop.moc"

@@ -20,6 +20,7 @@
 #include "FakeInput.h"
 #include "StandinService.h"
 #include "StoredTokens.h"
+#include "SuiteMain.h"
 #include "SystemTrust.h"
 #include "WebTrust.h"
 
@@ -325,12 +326,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    QApplication app(argc, argv);
-    TestE2EPlayback test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestE2EPlayback, QApplication, Suite::OwnFolders)
 
 #include "tst_e2e_playback.moc"

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "PlaybackFixture.h"
+#include "SuiteMain.h"
 #include "platform/Clock.h"
 #include "platform/ModeTimer.h"
 #include "platform/MoviePlayer.h"
@@ -431,10 +432,5 @@ void TestFileContainer::playerIsKeptForTheNextContainer()
     QCOMPARE(player->geometry(), QRect(QPoint(0, 0), kPreviewRect.size()));
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    TestFileContainer test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestFileContainer, QApplication, Suite::None)
 #include "tst_filecontainer.moc"

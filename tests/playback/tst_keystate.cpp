@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "SuiteMain.h"
 #include "platform/KeyState.h"
 
 class TestKeyState : public QObject
@@ -142,10 +143,5 @@ void TestKeyState::deactivationForgetsHeldKeys()
     QTest::keyRelease(&mWindow, Qt::Key_Escape);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    TestKeyState test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestKeyState, QApplication, Suite::None)
 #include "tst_keystate.moc"

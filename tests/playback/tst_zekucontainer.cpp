@@ -14,6 +14,7 @@
 
 #include "PlaybackFixture.h"
 #include "StandinService.h"
+#include "SuiteMain.h"
 #include "SystemTrust.h"
 #include "base/ModernPreferences.h"
 #include "platform/Clock.h"
@@ -647,10 +648,5 @@ void TestZEKUContainer::storageTokenIsWrittenNowhere()
     }
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    TestZEKUContainer test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestZEKUContainer, QApplication, Suite::None)
 #include "tst_zekucontainer.moc"

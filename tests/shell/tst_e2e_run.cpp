@@ -27,6 +27,7 @@
 #include "ProgramRun.h"
 #include "StandinService.h"
 #include "StoredTokens.h"
+#include "SuiteMain.h"
 
 using namespace PlaybackFixture;
 
@@ -416,12 +417,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    QApplication app(argc, argv);
-    TestE2ERun test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestE2ERun, QApplication, Suite::OwnFolders)
 
 #include "tst_e2e_run.moc"
