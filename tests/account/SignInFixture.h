@@ -47,6 +47,16 @@ inline void answerQuitRequests()
     });
 }
 
+// The sign-in suites' application, as the program's own is above the
+// sign-in: its name, kept running when its last window closes, and quit
+// requests answered.
+inline void prepareApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("KestrovaTV"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    answerQuitRequests();
+}
+
 inline QVariant pref(const char *key) { return ModernPreferences::Preferences()->Get(QString::fromLatin1(key)); }
 inline void setPref(const char *key, const QVariant &v) { ModernPreferences::Preferences()->Set(QString::fromLatin1(key), v); }
 

@@ -13,6 +13,7 @@
 #include "ProgramRun.h"
 #include "StandinService.h"
 #include "StoredTokens.h"
+#include "SuiteMain.h"
 #include "platform/SecretStore.h"
 #include "platform/WindowPlacement.h"
 
@@ -324,12 +325,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    QApplication app(argc, argv);
-    TestE2ESignIn test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestE2ESignIn, QApplication, Suite::OwnFolders)
 
 #include "tst_e2e_signin.moc"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "Isolation.h"
+#include "SuiteMain.h"
 #include "SignInFixture.h"
 #include "account/ConnectWindow.h"
 #include "account/LoginWindow.h"
@@ -501,15 +501,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    QApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("KestrovaTV"));
-    application.setQuitOnLastWindowClosed(false);
-    SignInFixture::answerQuitRequests();
-    TestSignIn test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestSignIn, QApplication, Suite::OwnFolders, nullptr, SignInFixture::prepareApplication)
 
 #include "tst_signin.moc"

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "FakeInput.h"
-#include "Isolation.h"
+#include "SuiteMain.h"
 #include "SignInFixture.h"
 #include "account/ConnectWindow.h"
 #include "account/EULAWindow.h"
@@ -405,15 +405,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    QApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("KestrovaTV"));
-    application.setQuitOnLastWindowClosed(false);
-    SignInFixture::answerQuitRequests();
-    TestWindows test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestWindows, QApplication, Suite::OwnFolders, nullptr, SignInFixture::prepareApplication)
 
 #include "tst_windows.moc"

@@ -11,11 +11,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../account/FakeInput.h"
+#include "FakeInput.h"
 #include "Isolation.h"
 #include "ProgramRun.h"
 #include "StandinService.h"
 #include "StoredTokens.h"
+#include "SuiteMain.h"
 
 namespace {
 constexpr int kBound = 20000; // a bound for a loaded machine, not an expectation
@@ -151,12 +152,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    QApplication app(argc, argv);
-    TestE2EPickers test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestE2EPickers, QApplication, Suite::OwnFolders)
 
 #include "tst_e2e_pickers.moc"

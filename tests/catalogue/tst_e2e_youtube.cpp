@@ -10,11 +10,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../account/FakeInput.h"
+#include "FakeInput.h"
 #include "Isolation.h"
 #include "ProgramRun.h"
 #include "StandinService.h"
 #include "StoredTokens.h"
+#include "SuiteMain.h"
 
 namespace {
 // A bound for a loaded machine, not an expectation.
@@ -159,12 +160,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    QApplication app(argc, argv);
-    TestE2EYouTube test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestE2EYouTube, QApplication, Suite::OwnFolders)
 
 #include "tst_e2e_youtube.moc"

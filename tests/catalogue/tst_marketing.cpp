@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "Isolation.h"
+#include "SuiteMain.h"
 #include "PickerFixture.h"
 #include "base/ProgressWheel.h"
 #include "account/UserAuthenticator.h"
@@ -512,13 +512,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    FileTypes::Initialize();
-    QApplication app(argc, argv);
-    TestMarketing test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestMarketing, QApplication, Suite::OwnFolders, FileTypes::Initialize)
 
 #include "tst_marketing.moc"

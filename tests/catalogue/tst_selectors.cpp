@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "Isolation.h"
+#include "SuiteMain.h"
 #include "PickerFixture.h"
 #include "base/ProgressWheel.h"
 #include "account/UserAuthenticator.h"
@@ -414,13 +414,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    FileTypes::Initialize();
-    QApplication app(argc, argv);
-    TestSelectors test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestSelectors, QApplication, Suite::OwnFolders, FileTypes::Initialize)
 
 #include "tst_selectors.moc"

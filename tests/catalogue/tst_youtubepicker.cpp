@@ -12,7 +12,7 @@
 #include <QUrlQuery>
 #include <QtTest>
 
-#include "Isolation.h"
+#include "SuiteMain.h"
 #include "MemorySecretStore.h"
 #include "RecordingDialogs.h"
 #include "StandinService.h"
@@ -772,12 +772,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    QApplication app(argc, argv);
-    TestYouTubePicker test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestYouTubePicker, QApplication, Suite::OwnFolders)
 
 #include "tst_youtubepicker.moc"

@@ -13,6 +13,7 @@
 
 #include "Isolation.h"
 #include "ProgramRun.h"
+#include "SuiteMain.h"
 #include "platform/HandoffSocket.h"
 #include "platform/Settings.h"
 #include "platform/SystemLog.h"
@@ -339,12 +340,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    QApplication app(argc, argv);
-    TestSettings test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestSettings, QApplication, Suite::OwnFolders)
 
 #include "tst_settings.moc"

@@ -1,7 +1,7 @@
 // The timer modes and the one-instance rule every window relies on.
 #include <QtTest>
 
-#include "Isolation.h"
+#include "SuiteMain.h"
 #include "platform/ModeTimer.h"
 #include "platform/Shared.h"
 
@@ -94,12 +94,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    QApplication app(argc, argv);
-    TestTimers test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestTimers, QApplication, Suite::OwnFolders)
 
 #include "tst_timers.moc"

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "PlaybackFixture.h"
-#include "OwnDisplay.h"
+#include "SuiteMain.h"
 #include "WebTrust.h"
 #include "platform/Clock.h"
 #include "platform/KeyState.h"
@@ -588,12 +588,5 @@ void TestBackdrop::everyOpeningPlaysWithPreviewsBetween()
     }
 }
 
-int main(int argc, char *argv[])
-{
-    OwnDisplay::start(); // the test reads the screen
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // for the YouTube page's web view
-    QApplication app(argc, argv);
-    TestBackdrop test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestBackdrop, QApplication, Suite::SharedGLContexts)
 #include "tst_backdrop.moc"

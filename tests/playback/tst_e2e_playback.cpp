@@ -16,13 +16,13 @@
 
 #include "Isolation.h"
 #include "PlaybackFixture.h"
-#include "OwnDisplay.h"
 #include "ProgramRun.h"
+#include "FakeInput.h"
 #include "StandinService.h"
 #include "StoredTokens.h"
+#include "SuiteMain.h"
 #include "SystemTrust.h"
 #include "WebTrust.h"
-#include "XKeys.h"
 
 using namespace PlaybackFixture;
 
@@ -66,6 +66,13 @@ private:
 
 const char kMainTitle[] = "KestrovaTV for Dr. Smile";
 
+// Keys and clicks as a person gives them, to the program on this display.
+FakeInput &input()
+{
+    static FakeInput instance;
+    return instance;
+}
+
 bool showsMainWindow()
 {
     const QColor c = screenCentre();
@@ -76,7 +83,7 @@ bool showsMainWindow()
 // from the bottom-right corner); true once the main window gives way.
 bool pressPlay()
 {
-    return QTest::qWaitFor(showsMainWindow, 10000) && XKeys::clickFromBottomRight(kMainTitle, 36, 36) &&
+    return QTest::qWaitFor(showsMainWindow, 10000) && input().clickFromBottomRight(QString::fromLatin1(kMainTitle), 36, 36) &&
            QTest::qWaitFor([] { return !showsMainWindow(); }, 10000);
 }
 } // namespace
@@ -123,7 +130,9 @@ private slots:
     {
         QVERIFY2(mService.start(), qPrintable(mService.lastError()));
         mService.setAccount(QString(), QString(), QStringLiteral("Dr. Smile"));
-        QVERIFY(XKeys::available());
+        QVERIFY(input().open());
+        // Over the full-screen playback, which takes the keys.
+        input().moveTo(QGuiApplication::primaryScreen()->geometry().center());
         QDir().mkpath(QStringLiteral(KTV_BINARY_DIR "/shots"));
         QString problem;
         QVERIFY2(SystemTrust::add(mService.caFile(), &problem), qPrintable(problem));
@@ -202,15 +211,13 @@ private slots:
         }
         for (int next : skips) {
             QTest::qWait(1500);
-            QVERIFY(XKeys::press(XKeys::Right));
-            QVERIFY(XKeys::release(XKeys::Right));
+            input().key("Right");
             QVERIFY2(waitForColour(shades.at(next), 20000), qPrintable(QStringLiteral("row %1 did not follow the skip, screen %2")
                                                                           .arg(next).arg(screenCentre().name())));
         }
 
         // Escape: the main window comes back.
-        QVERIFY(XKeys::press(XKeys::Escape));
-        QVERIFY(XKeys::release(XKeys::Escape));
+        input().key("Escape");
         QVERIFY2(QTest::qWaitFor([&] {
             const QColor c = screenCentre(&shot);
             return showsMainWindow() && !near(c, shades.at(skips.last()));
@@ -244,19 +251,18 @@ private slots:
         // tap each, made more than a second after the last skip.
         for (const QColor &next : {green, blue}) {
             QTest::qWait(2000);
-            QVERIFY(XKeys::press(XKeys::Right));
-            QVERIFY(XKeys::release(XKeys::Right));
+            input().key("Right");
             QVERIFY2(QTest::qWaitFor([&] { return near(screenCentre(), Qt::black, 10); }, 20000), qPrintable(screenCentre().name()));
             QVERIFY2(waitForColour(next, 10000), qPrintable(screenCentre().name()));
         }
 
         // Escape: the main window comes back.
-        QVERIFY(XKeys::press(XKeys::Escape));
+        input().keyDown("Escape");
         const bool stopped = QTest::qWaitFor([&] {
             const QColor c = screenCentre(&shot);
             return !near(c, blue) && !near(c, Qt::black, 10);
         }, 10000);
-        XKeys::release(XKeys::Escape);
+        input().keyUp("Escape");
         QVERIFY(stopped);
         shot.save(QStringLiteral(KTV_BINARY_DIR "/shots/e2e_after_escape.png"));
         QTest::qWait(500);
@@ -300,8 +306,7 @@ private slots:
                 shot.save(QStringLiteral(KTV_BINARY_DIR "/shots/e2e_third_play.png"));
 
             // A short tap, let go before the program's next look at the keys.
-            QVERIFY(XKeys::press(XKeys::Escape));
-            QVERIFY(XKeys::release(XKeys::Escape));
+            input().key("Escape");
             QVERIFY2(QTest::qWaitFor([&] {
                 const QColor c = screenCentre();
                 return !near(c, Qt::black, 10) && !near(c, yellow) && !near(c, magenta);
@@ -321,15 +326,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    // The test reads the screen and sends keys to the window that has the
-    // keyboard: the program runs on the test's own display.
-    OwnDisplay::start();
-    QApplication app(argc, argv);
-    TestE2EPlayback test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestE2EPlayback, QApplication, Suite::OwnFolders)
 
 #include "tst_e2e_playback.moc"

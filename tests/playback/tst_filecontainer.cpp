@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "PlaybackFixture.h"
-#include "OwnDisplay.h"
+#include "SuiteMain.h"
 #include "platform/Clock.h"
 #include "platform/ModeTimer.h"
 #include "platform/MoviePlayer.h"
@@ -432,11 +432,5 @@ void TestFileContainer::playerIsKeptForTheNextContainer()
     QCOMPARE(player->geometry(), QRect(QPoint(0, 0), kPreviewRect.size()));
 }
 
-int main(int argc, char *argv[])
-{
-    OwnDisplay::start(); // the test reads the screen
-    QApplication app(argc, argv);
-    TestFileContainer test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestFileContainer, QApplication, Suite::None)
 #include "tst_filecontainer.moc"

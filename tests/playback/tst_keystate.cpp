@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "OwnDisplay.h"
+#include "SuiteMain.h"
 #include "platform/KeyState.h"
 
 class TestKeyState : public QObject
@@ -143,11 +143,5 @@ void TestKeyState::deactivationForgetsHeldKeys()
     QTest::keyRelease(&mWindow, Qt::Key_Escape);
 }
 
-int main(int argc, char *argv[])
-{
-    OwnDisplay::start(); // its window never takes the shared display's keyboard
-    QApplication app(argc, argv);
-    TestKeyState test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestKeyState, QApplication, Suite::None)
 #include "tst_keystate.moc"

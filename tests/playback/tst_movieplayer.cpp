@@ -12,7 +12,7 @@
 
 #include "PlaybackFixture.h"
 #include "SlowSource.h"
-#include "OwnDisplay.h"
+#include "SuiteMain.h"
 #include "platform/MoviePlayer.h"
 #include "platform/SystemLog.h"
 #include "platform/VideoFrameView.h"
@@ -406,11 +406,5 @@ void TestMoviePlayer::playerIsKeptUnlessItsWindowClosed()
     QCOMPARE(MoviePlayer::take(&first), next); // its window is open: kept
 }
 
-int main(int argc, char *argv[])
-{
-    OwnDisplay::start(); // its windows stay off the shared display
-    QApplication app(argc, argv);
-    TestMoviePlayer test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestMoviePlayer, QApplication, Suite::None)
 #include "tst_movieplayer.moc"

@@ -21,9 +21,9 @@
 #include <memory>
 #include <unistd.h>
 
-#include "OwnDisplay.h"
 #include "PlaybackFixture.h"
 #include "StandinService.h"
+#include "SuiteMain.h"
 #include "WebTrust.h"
 #include "base/MainMenuBar.h"
 #include "platform/Clock.h"
@@ -779,15 +779,6 @@ void TestYouTubeContainer::editMenuReachesTheFocusedViewer()
     QVERIFY(jsBecomes(c, text, QStringLiteral("pasted")));
 }
 
-int main(int argc, char *argv[])
-{
-    // The web views keep their trust store (NSS) in HOME: a home of this test's own.
-    WebTrust::usePrivateHome();
-    OwnDisplay::start(); // the test reads the screen and moves the pointer
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestYouTubeContainer test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestYouTubeContainer, QApplication, Suite::PrivateHome | Suite::SharedGLContexts)
 
 #include "tst_youtubecontainer.moc"

@@ -10,7 +10,7 @@
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 
-#include "OwnDisplay.h"
+#include "SuiteMain.h"
 #include "PlaybackFixture.h"
 #include "StandinService.h"
 #include "WebTrust.h"
@@ -125,15 +125,7 @@ void TestYouTubeExtraCa::pageOfAnUnnamedAuthorityIsRefused()
     QVERIFY(c->YouTubeStatus != QLatin1String("PLAYING")); // the web engine's error page
 }
 
-int main(int argc, char *argv[])
-{
-    // A HOME of its own, with no NSS database: the web view trusts only the system's anchors.
-    WebTrust::usePrivateHome();
-    OwnDisplay::start();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestYouTubeExtraCa test;
-    return QTest::qExec(&test, argc, argv);
-}
+// A HOME of its own, with no NSS database: the web view trusts only the system's anchors.
+KTV_TEST_MAIN(TestYouTubeExtraCa, QApplication, Suite::PrivateHome | Suite::SharedGLContexts)
 
 #include "tst_youtubeextraca.moc"

@@ -12,9 +12,9 @@
 #include <QTest>
 #include <QUrlQuery>
 
-#include "OwnDisplay.h"
 #include "PlaybackFixture.h"
 #include "StandinService.h"
+#include "SuiteMain.h"
 #include "SystemTrust.h"
 #include "base/ModernPreferences.h"
 #include "platform/Clock.h"
@@ -648,11 +648,5 @@ void TestZEKUContainer::storageTokenIsWrittenNowhere()
     }
 }
 
-int main(int argc, char *argv[])
-{
-    OwnDisplay::start(); // the test reads the screen
-    QApplication app(argc, argv);
-    TestZEKUContainer test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestZEKUContainer, QApplication, Suite::None)
 #include "tst_zekucontainer.moc"

@@ -16,6 +16,7 @@
 #include "ProgramRun.h"
 #include "StandinService.h"
 #include "StoredTokens.h"
+#include "SuiteMain.h"
 #include "platform/SecretStore.h"
 
 namespace {
@@ -258,12 +259,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    QApplication app(argc, argv);
-    TestE2EPlaylist test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestE2EPlaylist, QApplication, Suite::OwnFolders)
 
 #include "tst_e2e_playlist.moc"

@@ -19,7 +19,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "Isolation.h"
+#include "SuiteMain.h"
 #include "PlaylistSuite.h"
 #include "shell/App.h"
 #include "base/ProgramState.h"
@@ -201,13 +201,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    FileTypes::Initialize();
-    App application(argc, argv);
-    TestFileDialogs test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestFileDialogs, App, Suite::OwnFolders, FileTypes::Initialize)
 
 #include "tst_filedialogs.moc"

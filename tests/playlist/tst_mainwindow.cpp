@@ -19,7 +19,7 @@
 #include <cstring>
 #include <sys/mount.h>
 
-#include "Isolation.h"
+#include "SuiteMain.h"
 #include "RecordingDialogs.h"
 #include "PlaylistSuite.h"
 #include "shell/App.h"
@@ -1354,13 +1354,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    FileTypes::Initialize();
-    App application(argc, argv);
-    TestMainWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestMainWindow, App, Suite::OwnFolders, FileTypes::Initialize)
 
 #include "tst_mainwindow.moc"

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "Isolation.h"
+#include "SuiteMain.h"
 #include "PlaylistSuite.h"
 #include "playlist/PlaylistText.h"
 #include "base/Val.h"
@@ -217,12 +217,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    QCoreApplication app(argc, argv);
-    TestPlaylistText test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestPlaylistText, QCoreApplication, Suite::OwnFolders)
 
 #include "tst_playlisttext.moc"

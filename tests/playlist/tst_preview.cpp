@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "OwnDisplay.h"
 #include "PlaybackFixture.h"
 #include "base/FileTypes.h"
 #include "base/Images.h"
@@ -20,6 +19,7 @@
 #include "playback/BackdropWindow.h"
 #include "playback/FileContainer.h"
 #include "playback/YouTubeContainer.h"
+#include "SuiteMain.h"
 #include "WebTrust.h"
 #include "playback/ZEKUContainer.h"
 #include "playlist/MainWindow.h"
@@ -569,15 +569,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    WebTrust::usePrivateHome(); // the web views of YouTube previews keep their store in HOME
-    OwnDisplay::start();        // the test reads the screen
-    FileTypes::Initialize();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does, for the web views
-    QApplication app(argc, argv);
-    TestPreview test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestPreview, QApplication, Suite::PrivateHome | Suite::SharedGLContexts, FileTypes::Initialize)
 
 #include "tst_preview.moc"

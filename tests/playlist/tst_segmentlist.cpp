@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "Isolation.h"
+#include "SuiteMain.h"
 #include "MemorySecretStore.h"
 #include "PlaylistSuite.h"
 #include "RecordingDialogs.h"
@@ -215,13 +215,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    FileTypes::Initialize();
-    App application(argc, argv);
-    TestSegmentList test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestSegmentList, App, Suite::OwnFolders, FileTypes::Initialize)
 
 #include "tst_segmentlist.moc"

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QtTest>
 
-#include "Isolation.h"
+#include "SuiteMain.h"
 #include "RecordingDialogs.h"
 #include "StandinService.h"
 #include "base/ProgramState.h"
@@ -231,12 +231,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    QCoreApplication app(argc, argv);
-    TestUpdateCheck test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestUpdateCheck, QCoreApplication, Suite::OwnFolders)
 
 #include "tst_updatecheck.moc"

@@ -21,13 +21,13 @@
 
 #include <csignal>
 
-#include "../account/FakeInput.h"
+#include "FakeInput.h"
 #include "Isolation.h"
 #include "PlaybackFixture.h"
 #include "ProgramRun.h"
 #include "StandinService.h"
 #include "StoredTokens.h"
-#include "XKeys.h"
+#include "SuiteMain.h"
 
 using namespace PlaybackFixture;
 
@@ -248,7 +248,6 @@ private slots:
         if (QDir(QStringLiteral(KTV_SOURCE_DIR "/build")).canonicalPath() != QDir(QStringLiteral(KTV_BINARY_DIR)).canonicalPath())
             QSKIP("run.sh builds and runs build/ of the sources; this test is built elsewhere");
         QVERIFY(mInput.open());
-        QVERIFY(XKeys::available());
         QVERIFY(QDir().mkpath(QStringLiteral(KTV_BINARY_DIR "/shots")));
         mBundleBefore = withoutMarkedBlocks(readAll(kBundle));
         QVERIFY(mBundleBefore.contains("-----BEGIN CERTIFICATE-----"));
@@ -300,7 +299,7 @@ private slots:
         // reaches the stand-in, then its picture is on the screen.
         ColourLog seen(shades);
         QVERIFY(QTest::qWaitFor([&] { return !near(centreColour(screen()), Qt::black, 10); }, kBound));
-        QVERIFY(XKeys::clickFromBottomRight(kMainTitle.toUtf8().constData(), 36, 36));
+        QVERIFY(mInput.clickFromBottomRight(kMainTitle, 36, 36));
         for (int i = 0; i < rows.size(); ++i) {
             const Row &r = rows.at(i);
             if (!r.request.isEmpty()) {
@@ -418,12 +417,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    QApplication app(argc, argv);
-    TestE2ERun test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestE2ERun, QApplication, Suite::OwnFolders)
 
 #include "tst_e2e_run.moc"

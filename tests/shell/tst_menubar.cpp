@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
-#include "Isolation.h"
+#include "SuiteMain.h"
 #include "RecordingDialogs.h"
 #include "shell/App.h"
 #include "base/MainMenuBar.h"
@@ -289,12 +289,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    App application(argc, argv);
-    TestMenuBar test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestMenuBar, App, Suite::OwnFolders)
 
 #include "tst_menubar.moc"

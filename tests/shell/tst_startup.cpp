@@ -27,6 +27,7 @@
 #include "ProgramRun.h"
 #include "RecordingDialogs.h"
 #include "StoredTokens.h"
+#include "SuiteMain.h"
 #include "account/ConnectWindow.h"
 #include "account/EULAWindow.h"
 #include "account/LoginWindow.h"
@@ -1001,12 +1002,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    isolateTestProcess();
-    App application(argc, argv);
-    TestStartup test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestStartup, App, Suite::OwnFolders)
 
 #include "tst_startup.moc"

@@ -131,16 +131,21 @@ void FakeInput::scrollDown(QPoint p, int notches)
     }
 }
 
+unsigned int FakeInput::keycode(const char *name)
+{
+    return mApi->keysymToKeycode(mDisplay, mApi->stringToKeysym(name));
+}
+
 void FakeInput::tap(const char *name, bool shift, bool control)
 {
     const unsigned long keysym = mApi->stringToKeysym(name);
-    const unsigned int code = mApi->keysymToKeycode(mDisplay, keysym);
+    const unsigned int code = keycode(name);
     if (!code)
         return;
     // A keysym on the shifted level of its key needs Shift.
     shift = shift || mApi->keycodeToKeysym(mDisplay, code, 0, 0) != keysym;
-    const unsigned int shiftCode = mApi->keysymToKeycode(mDisplay, mApi->stringToKeysym("Shift_L"));
-    const unsigned int controlCode = mApi->keysymToKeycode(mDisplay, mApi->stringToKeysym("Control_L"));
+    const unsigned int shiftCode = keycode("Shift_L");
+    const unsigned int controlCode = keycode("Control_L");
     if (control)
         mApi->fakeKey(mDisplay, controlCode, 1, 0);
     if (shift)
@@ -164,6 +169,22 @@ void FakeInput::type(const QString &text)
 }
 
 void FakeInput::key(const char *name, bool control) { tap(name, false, control); }
+
+void FakeInput::keyDown(const char *name)
+{
+    if (const unsigned int code = keycode(name)) {
+        mApi->fakeKey(mDisplay, code, 1, 0);
+        flush();
+    }
+}
+
+void FakeInput::keyUp(const char *name)
+{
+    if (const unsigned int code = keycode(name)) {
+        mApi->fakeKey(mDisplay, code, 0, 0);
+        flush();
+    }
+}
 
 
 void FakeInput::closeBox(unsigned long windowId)
@@ -228,3 +249,12 @@ bool FakeInput::waitForWindow(const QString &title, const QRect &where, int time
 }
 
 QRect FakeInput::windowRect(const QString &title, int timeoutMs) { return findWindow(title, QRect(), timeoutMs); }
+
+bool FakeInput::clickFromBottomRight(const QString &title, int fromRight, int fromBottom, int timeoutMs)
+{
+    const QRect window = windowRect(title, timeoutMs);
+    if (window.isNull())
+        return false;
+    click(QPoint(window.x() + window.width() - fromRight, window.y() + window.height() - fromBottom));
+    return true;
+}
