@@ -41,29 +41,6 @@ bool waitForColour(const QColor &colour, int ms, QImage *shot = nullptr)
     return QTest::qWaitFor([&] { return near(screenCentre(shot), colour); }, ms);
 }
 
-// The clip colours seen at the screen's centre, in order, each once per
-// appearance (black and anything else between them is left out).
-class ColourLog
-{
-public:
-    explicit ColourLog(QList<QColor> colours) : mColours(std::move(colours)) {}
-    void look()
-    {
-        const QColor now = screenCentre();
-        for (const QColor &c : mColours) {
-            if (near(now, c)) {
-                if (seen.isEmpty() || seen.last() != c.name())
-                    seen << c.name();
-                return;
-            }
-        }
-    }
-    QStringList seen;
-
-private:
-    QList<QColor> mColours;
-};
-
 const char kMainTitle[] = "KestrovaTV for Dr. Smile";
 
 // Keys and clicks as a person gives them, to the program on this display.
@@ -188,14 +165,24 @@ private slots:
         run.start();
         QVERIFY(run.waitForLine(QStringLiteral("window"), QString::fromLatin1(kMainTitle)));
 
-        // Autoplay: every row in order, full screen, each for its ten seconds.
+        // Autoplay: every row in order, full screen, each for its ten seconds,
+        // until every row has shown and the last row shows. A YouTube page
+        // that did not start within its ten seconds is passed over, as the
+        // program's rule says, and shows in the next round of the loop.
         ColourLog seen(shades);
         QImage shot;
+        const auto everyRowShown = [&] {
+            for (const QString &colour : colours) {
+                if (!seen.seen.contains(colour))
+                    return false;
+            }
+            return seen.seen.last() == colours.last();
+        };
         const bool all = QTest::qWaitFor([&] {
-            seen.look();
-            return seen.seen.size() >= colours.size();
-        }, 40000 + 15000 * int(colours.size()));
-        QVERIFY2(all && seen.seen.mid(0, colours.size()) == colours,
+            seen.look(screenCentre());
+            return !seen.seen.isEmpty() && (everyRowShown() || !inLoopOrder(seen.seen, colours));
+        }, 40000 + 30000 * int(colours.size()));
+        QVERIFY2(all && everyRowShown() && inLoopOrder(seen.seen, colours),
                  qPrintable(QStringLiteral("showed %1, screen now %2").arg(seen.seen.join(QLatin1Char(' ')), screenCentre(&shot).name())));
         (void)screenCentre(&shot);
         shot.save(QStringLiteral(KTV_BINARY_DIR "/shots/e2e_mixed_last_row.png"));
@@ -296,7 +283,7 @@ private slots:
             ColourLog colours({yellow, magenta});
             const QStringList expected{yellow.name(), magenta.name()};
             const bool both = QTest::qWaitFor([&] {
-                colours.look();
+                colours.look(screenCentre());
                 return colours.seen.size() >= expected.size();
             }, 40000);
             QVERIFY2(both && colours.seen.mid(0, 2) == expected,

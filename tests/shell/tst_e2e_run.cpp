@@ -98,46 +98,6 @@ QString nickname(qint64 pid) { return QStringLiteral("kestrovatv-run-ca-%1").arg
 // of entries whose run was killed outright.
 qint64 endedPid() { return readAll(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed().toLongLong() + 1; }
 
-// The colours shown are the playlist's from its first row on, in its order,
-// within two rounds of the loop (a row passed over in the first round shows
-// in the second).
-bool inLoopOrder(const QStringList &shown, const QStringList &rows)
-{
-    const QStringList twice = rows + rows;
-    int at = 0;
-    for (const QString &colour : shown) {
-        while (at < twice.size() && twice.at(at) != colour)
-            ++at;
-        if (at == twice.size())
-            return false;
-        ++at;
-    }
-    return !shown.isEmpty() && shown.first() == rows.first();
-}
-
-// The clip colours seen at the screen's centre, in order, each once per
-// appearance (black and anything else between them is left out).
-class ColourLog
-{
-public:
-    explicit ColourLog(QList<QColor> colours) : mColours(std::move(colours)) {}
-    void look()
-    {
-        const QColor now = centreColour(screen());
-        for (const QColor &c : mColours) {
-            if (near(now, c)) {
-                if (seen.isEmpty() || seen.last() != c.name())
-                    seen << c.name();
-                return;
-            }
-        }
-    }
-    QStringList seen;
-
-private:
-    QList<QColor> mColours;
-};
-
 // scripts/run.sh started as a practice starts it, in a HOME of its own.
 class RunCommand
 {
@@ -304,7 +264,7 @@ private slots:
             const Row &r = rows.at(i);
             if (!r.request.isEmpty()) {
                 QVERIFY2(QTest::qWaitFor([&] {
-                    seen.look();
+                    seen.look(centreColour(screen()));
                     for (const StandinRequest &q : service.requests())
                         if (q.path.section(QLatin1Char('?'), 0, 0).endsWith(r.request))
                             return true;
@@ -312,7 +272,7 @@ private slots:
                 }, kRowBound), qPrintable(QStringLiteral("row %1: no request %2; showed %3").arg(i).arg(r.request, seen.seen.join(QLatin1Char(' ')))));
             }
             QVERIFY2(QTest::qWaitFor([&] {
-                seen.look();
+                seen.look(centreColour(screen()));
                 return seen.seen.contains(r.colour.name());
             }, kRowBound), qPrintable(QStringLiteral("row %1 not on the screen; showed %2, now %3\n%4")
                                      .arg(i).arg(seen.seen.join(QLatin1Char(' ')), centreColour(screen()).name(), run.output())));

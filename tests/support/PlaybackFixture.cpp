@@ -169,4 +169,29 @@ bool near(const QColor &a, const QColor &b, int tolerance)
            qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
+void ColourLog::look(const QColor &now)
+{
+    for (const QColor &c : mColours) {
+        if (near(now, c)) {
+            if (seen.isEmpty() || seen.last() != c.name())
+                seen << c.name();
+            return;
+        }
+    }
+}
+
+bool inLoopOrder(const QStringList &shown, const QStringList &rows)
+{
+    const QStringList twice = rows + rows;
+    int at = 0;
+    for (const QString &colour : shown) {
+        while (at < twice.size() && twice.at(at) != colour)
+            ++at;
+        if (at == twice.size())
+            return false;
+        ++at;
+    }
+    return !shown.isEmpty() && shown.first() == rows.first();
+}
+
 } // namespace PlaybackFixture

@@ -78,6 +78,26 @@ void addVolumeScaleRows();
 QColor centreColour(const QImage &image);
 bool near(const QColor &a, const QColor &b, int tolerance = 40);
 
+// The clip colours seen, in order, each once per appearance (black and
+// anything else between them is left out): look() is given the colour of
+// the screen's centre now.
+class ColourLog
+{
+public:
+    explicit ColourLog(QList<QColor> colours) : mColours(std::move(colours)) {}
+    void look(const QColor &now);
+    QStringList seen;
+
+private:
+    QList<QColor> mColours;
+};
+
+// The colours shown are the playlist's from its first row on, in its order,
+// within two rounds of the loop: a row passed over in the first round (a
+// YouTube page that did not start within its ten seconds on a loaded
+// machine) shows in the second.
+bool inLoopOrder(const QStringList &shown, const QStringList &rows);
+
 // Records every message box; optionally runs code while the box is "open".
 class ModalDialogs : public RecordingDialogs
 {
