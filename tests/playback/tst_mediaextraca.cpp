@@ -9,12 +9,15 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTest>
 
 #include "OwnDisplay.h"
 #include "PlaybackFixture.h"
 #include "StandinService.h"
 #include "base/ModernPreferences.h"
+#include "platform/Http.h"
 #include "platform/ModeTimer.h"
 #include "platform/MoviePlayer.h"
 #include "platform/Settings.h"
@@ -40,6 +43,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void anchorsAreTheSystemsPlusTheExtraOnes();
     void videoOfTheExtraAnchorsPlays();
     void videoOfAnUnnamedAuthorityShowsNoFrame();
 
@@ -108,6 +112,21 @@ QList<StandinRequest> TestMediaExtraCa::assetRequests(StandinService &service)
             found << r;
     }
     return found;
+}
+
+void TestMediaExtraCa::anchorsAreTheSystemsPlusTheExtraOnes()
+{
+    // What the media backend is given: the program's anchors, which keep every
+    // one of the system's (the shipped ones: tests beside this one add CAs of
+    // their own to the system's bundle) and add the named file's.
+    const QList<QSslCertificate> anchors = Http::tlsConfiguration().caCertificates();
+    const QList<QSslCertificate> shipped = QSslCertificate::fromPath(
+        QStringLiteral("/usr/share/ca-certificates/mozilla/*.crt"), QSsl::Pem, QSslCertificate::PatternSyntax::Wildcard);
+    const QList<QSslCertificate> extra = QSslCertificate::fromPath(mNamed.caFile());
+    QVERIFY(!shipped.isEmpty());
+    QCOMPARE(extra.size(), 1);
+    for (const QSslCertificate &c : shipped + extra)
+        QVERIFY2(anchors.contains(c), qPrintable(c.subjectDisplayName()));
 }
 
 void TestMediaExtraCa::videoOfTheExtraAnchorsPlays()
