@@ -25,7 +25,10 @@ QSslConfiguration &tls()
             if (added.isEmpty()) {
                 SystemLog::write(SystemLog::Level::Warning, QStringLiteral("No certificate could be read from %1").arg(extra));
             } else {
-                QList<QSslCertificate> all = config.caCertificates();
+                // The default configuration loads the system's anchors on
+                // demand and lists none; a list set here replaces that, so it
+                // starts from the system's own.
+                QList<QSslCertificate> all = QSslConfiguration::systemCaCertificates();
                 all += added;
                 config.setCaCertificates(all);
             }

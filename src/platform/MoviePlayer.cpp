@@ -13,6 +13,7 @@
 #include <QVideoWidget>
 #include <QWindow>
 
+#include "MediaTrust.h"
 #include "SystemLog.h"
 #include "VideoFrameView.h"
 
@@ -174,6 +175,8 @@ MoviePlayer::MoviePlayer(QWidget *parent) : QWidget(parent)
     mPicture->setGeometry(rect());
     mPicture->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    // Before the backend opens its first stream.
+    MediaTrust::apply();
     mAudio = new QAudioOutput(this);
     mPlayer = new QMediaPlayer(this);
     mPlayer->setAudioOutput(mAudio);
