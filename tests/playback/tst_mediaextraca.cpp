@@ -13,7 +13,7 @@
 #include <QSslConfiguration>
 #include <QTest>
 
-#include "OwnDisplay.h"
+#include "SuiteMain.h"
 #include "PlaybackFixture.h"
 #include "StandinService.h"
 #include "base/ModernPreferences.h"
@@ -173,12 +173,6 @@ void TestMediaExtraCa::videoOfAnUnnamedAuthorityShowsNoFrame()
     QVERIFY(mDialogs.messages.isEmpty());
 }
 
-int main(int argc, char *argv[])
-{
-    OwnDisplay::start();
-    QApplication app(argc, argv);
-    TestMediaExtraCa test;
-    return QTest::qExec(&test, argc, argv);
-}
+KTV_TEST_MAIN(TestMediaExtraCa, QApplication, Suite::None)
 
 #include "tst_mediaextraca.moc"
