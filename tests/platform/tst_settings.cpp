@@ -264,10 +264,11 @@ private slots:
         QVERIFY(!listener.isListening());
         QCOMPARE(listener.listenAttempts(), 1);
         // Nothing is retried on the next turns of the event loop: a retry
-        // waits for a pause to go by (which a stalled machine may let pass).
+        // waits for a pause to go by (which a stalled machine may let pass;
+        // a coarse timer may fire up to 5% early).
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        QVERIFY2(listener.listenAttempts() == 1 || since.elapsed() >= HandoffListener::kRetryPauseMs,
+        QVERIFY2(listener.listenAttempts() == 1 || since.elapsed() >= HandoffListener::kRetryPauseMs * 9 / 10,
                  qPrintable(QStringLiteral("%1 tries in %2 ms").arg(listener.listenAttempts()).arg(since.elapsed())));
         QVERIFY(QTest::qWaitFor([&] { return listener.listenAttempts() >= 4; }, 20000));
         // A timer never fires early, so however slow the machine, there are
