@@ -168,8 +168,6 @@ bool waitForFirstWindow(ProgramRun &run)
 // folders leave once the program's cache folder is appended.
 QString shortRoot() { return QStringLiteral("/tmp/ktv-XXXXXX"); }
 
-int openFileCount() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); }
-
 int loopLevel() { return int(QThread::currentThread()->loopLevel()); }
 
 // The real keychain under a service of this test program's own, noting the
@@ -733,7 +731,13 @@ private slots:
         rlimit old {};
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &old), 0);
         rlimit none = old;
-        none.rlim_cur = rlim_t(openFileCount() - 1); // the count saw its own listing too
+        // A new descriptor takes the lowest free number: with the limit at
+        // that number no descriptor is left, however many are open above it
+        // (a count of the open ones misses the gaps between them).
+        const int lowestFree = ::dup(0);
+        QVERIFY(lowestFree >= 0);
+        ::close(lowestFree);
+        none.rlim_cur = rlim_t(lowestFree);
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
         // The listener's watch may find the closed server and listen again
         // within the same round of events (a loaded machine runs its timer
