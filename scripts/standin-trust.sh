@@ -50,6 +50,15 @@ replace_bundle() {
   mv -f "$tmp" "$bundle"
 }
 
+# Sets current to the bundle as it stands and cleaned to it without the
+# blocks of owner (and of owners that no longer run), trailing line ends kept.
+read_bundle() {
+  current=$(cat "$bundle"; printf x)
+  current=${current%x}
+  cleaned=$(printf '%s' "$current" | without_blocks "$1"; printf x)
+  cleaned=${cleaned%x}
+}
+
 system_add() {
   local ca=$1 owner=$2 pem current cleaned
   pem=$(cat "$ca")
@@ -59,10 +68,7 @@ system_add() {
   esac
   exec 9<"$folder"
   flock 9
-  current=$(cat "$bundle"; printf x)
-  current=${current%x}
-  cleaned=$(printf '%s' "$current" | without_blocks "$owner"; printf x)
-  cleaned=${cleaned%x}
+  read_bundle "$owner"
   if [ -n "$cleaned" ] && [ "${cleaned: -1}" != $'\n' ]; then
     cleaned+=$'\n'
   fi
@@ -74,10 +80,7 @@ system_remove() {
   local owner=$1 current cleaned
   exec 9<"$folder"
   flock 9
-  current=$(cat "$bundle"; printf x)
-  current=${current%x}
-  cleaned=$(printf '%s' "$current" | without_blocks "$owner"; printf x)
-  cleaned=${cleaned%x}
+  read_bundle "$owner"
   if [ "$cleaned" != "$current" ]; then
     printf '%s' "$cleaned" | replace_bundle
   fi
