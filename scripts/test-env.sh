@@ -59,7 +59,6 @@ export XDG_DATA_HOME="$root/home/.local/share"
 export XDG_CACHE_HOME="$root/home/.cache"
 export XDG_RUNTIME_DIR="$root/run"
 export TMPDIR="${KTV_TEST_TMPDIR:-$root/run}"
-export QTWEBENGINE_DISABLE_SANDBOX=1
 export KTV_TEST_ENV_INNER=1
 set +e
 dbus-run-session -- "$0" "$@"

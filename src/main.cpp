@@ -5,6 +5,7 @@
 #include "base/FileTypes.h"
 #include "base/MainMenuBar.h"
 #include "platform/Dialogs.h"
+#include "platform/HtmlViewer.h"
 #include "platform/Settings.h"
 
 int main(int argc, char *argv[])
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     // The embedded web pages share the widgets' OpenGL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    HtmlViewer::prepareProcess();
     FileTypes::Initialize();
     App application(argc, argv);
     MainMenuBar::instance();

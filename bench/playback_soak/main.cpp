@@ -18,6 +18,7 @@
 #include "StandinService.h"
 #include "SystemTrust.h"
 #include "WebTrust.h"
+#include "platform/HtmlViewer.h"
 #include "playback/PlayerContainer.h"
 
 namespace {
@@ -275,6 +276,7 @@ int main(int argc, char *argv[])
         // contexts, as in the program.
         WebTrust::usePrivateHome();
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        HtmlViewer::prepareProcess();
     }
     QApplication app(argc, argv);
     if (mix)

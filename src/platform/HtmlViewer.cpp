@@ -13,6 +13,10 @@
 #include <QWebEngineView>
 #include <utility>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 #include "Http.h"
 #include "SystemLog.h"
 
@@ -26,7 +30,38 @@ class QuietPage : public QWebEnginePage
 public:
     explicit QuietPage(QObject *parent) : QWebEnginePage(parent) {}
 
+    // The program itself loads the next document into the main frame (page
+    // text or an address); an address also gives the origin the main frame
+    // may go on to.
+    void expectOwnLoad(const QUrl &address)
+    {
+        mOwnLoad = true;
+        if (!address.isEmpty())
+            mOrigin = address;
+    }
+
 protected:
+    bool acceptNavigationRequest(const QUrl &target, NavigationType type, bool isMainFrame) override
+    {
+        if (isMainFrame && type == NavigationTypeTyped && mOwnLoad) {
+            // What LoadPage or LoadURL asked for: nothing the page's script
+            // starts is of this type.
+            mOwnLoad = false;
+            return true;
+        }
+        if (isMainFrame ? sameOrigin(target) : framed(target))
+            return true;
+        if (!mRefusedNoted) {
+            mRefusedNoted = true;
+            SystemLog::write(SystemLog::Level::Warning,
+                             QStringLiteral("The web page at %1 tried to open %2 in %3; it is refused")
+                                 .arg(url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo),
+                                      target.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemovePath),
+                                      isMainFrame ? QStringLiteral("the viewer") : QStringLiteral("a frame")));
+        }
+        return false;
+    }
+
     void javaScriptAlert(const QUrl &, const QString &) override { note("an alert"); }
     bool javaScriptConfirm(const QUrl &, const QString &message) override
     {
@@ -53,6 +88,22 @@ protected:
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
 
 private:
+    // https on the host and port of the address the program loaded.
+    bool sameOrigin(const QUrl &url) const
+    {
+        return url.scheme() == QLatin1String("https") && !mOrigin.isEmpty() &&
+               mOrigin.scheme() == QLatin1String("https") && !url.host().isEmpty() &&
+               url.host().compare(mOrigin.host(), Qt::CaseInsensitive) == 0 && url.port(443) == mOrigin.port(443);
+    }
+    // A frame inside the page: over https, or one that loads nothing.
+    static bool framed(const QUrl &url)
+    {
+        if (url.scheme() == QLatin1String("https"))
+            return !url.host().isEmpty();
+        return url.scheme() == QLatin1String("about") &&
+               (url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc"));
+    }
+
     void note(const char *what)
     {
         if (mNoted)
@@ -64,7 +115,12 @@ private:
     }
 
     bool mNoted = false;
+    bool mOwnLoad = false;
+    QUrl mOrigin;
+    bool mRefusedNoted = false;
 };
+
+QuietPage *quietPage(QWebEngineView *view) { return static_cast<QuietPage *>(view->page()); }
 
 } // namespace
 
@@ -85,6 +141,26 @@ HtmlViewer::HtmlViewer(QWidget *parent) : QWidget(parent), mView(new QWebEngineV
     // The page's title as the page reports it, in order (title() may move on first).
     connect(mView, &QWebEngineView::titleChanged, this, &HtmlViewer::TitleChanged);
     connect(mView, &QWebEngineView::loadStarted, this, &HtmlViewer::DocumentBegin);
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                SystemLog::write(SystemLog::Level::Warning,
+                                 QStringLiteral("The web page's renderer ended (status %1, exit code %2)")
+                                     .arg(int(status))
+                                     .arg(exitCode));
+                emit RendererEnded();
+            });
+}
+
+void HtmlViewer::prepareProcess()
+{
+#ifdef Q_OS_LINUX
+    if (geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    SystemLog::write(SystemLog::Level::Warning,
+                     QStringLiteral("Running as root: the web pages run without Chromium's sandbox, which does not "
+                                    "start as root; run the program as a normal user to keep it"));
+#endif
 }
 
 // The view and its page go with the widget (first, while the list of its
@@ -98,9 +174,17 @@ HtmlViewer::~HtmlViewer()
     delete mView;
 }
 
-void HtmlViewer::LoadPage(const QString &source, const QUrl &base) { mView->setHtml(source, base); }
+void HtmlViewer::LoadPage(const QString &source, const QUrl &base)
+{
+    quietPage(mView)->expectOwnLoad(QUrl());
+    mView->setHtml(source, base);
+}
 
-void HtmlViewer::LoadURL(const QUrl &url) { mView->load(url); }
+void HtmlViewer::LoadURL(const QUrl &url)
+{
+    quietPage(mView)->expectOwnLoad(url);
+    mView->load(url);
+}
 
 QStringList HtmlViewer::menuCommands()
 {
@@ -183,6 +267,11 @@ bool HtmlViewer::eventFilter(QObject *watched, QEvent *event)
 // it is cancelled as soon as its caller's loop runs.
 void HtmlViewer::keepOffScreen(QDialog *dialog)
 {
+    // Never modal, however it was opened (exec() or open()), and that first:
+    // a shown dialog taken off the screen is shown again at once as a window
+    // of its modality, and one counted as modal blocks the input of every
+    // other window, even after it is gone.
+    dialog->setWindowModality(Qt::NonModal);
     dialog->setAttribute(Qt::WA_DontShowOnScreen);
     if (!mDialogs.contains(dialog)) {
         mDialogs.append(dialog);

@@ -24,12 +24,24 @@ class QWebEngineView;
 // off the screen and cancelled. A server certificate the web engine does not
 // trust is accepted only when its chain validates for the host against the
 // program's own trust anchors (the system's plus KESTROVATV_EXTRA_CA_FILE).
+//
+// The page goes nowhere of its own: the main frame shows only what the
+// program loads into it and pages of the same origin (https, host and port)
+// as the address it last gave LoadURL; other frames load over https only.
+// Nothing else is followed, and no address ever reaches the system's
+// handlers (an unknown scheme, mailto:).
 class HtmlViewer : public QWidget
 {
     Q_OBJECT
 public:
     explicit HtmlViewer(QWidget *parent = nullptr);
     ~HtmlViewer() override;
+
+    // Before the application object exists. Chromium's sandbox cannot start
+    // in a process running as root on Linux, and the web engine would end
+    // the program at its first page: there the renderers run without it,
+    // said once in the log. Any other user keeps the sandbox.
+    static void prepareProcess();
 
     // Shows the page text; relative addresses in it resolve against the base
     // (a file's URL).
@@ -67,6 +79,9 @@ signals:
     void DocumentBegin();
     // The last open dialog of the web view has gone (its event loop ended).
     void dialogsGone();
+    // The page's renderer process ended (killed, crashed): the page shows
+    // nothing more and reports nothing until something is loaded again.
+    void RendererEnded();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

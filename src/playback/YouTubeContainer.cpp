@@ -36,6 +36,9 @@ void YouTubeContainer::CreateControls()
 
     connect(mViewer, &HtmlViewer::TitleChanged, this, &YouTubeContainer::HTMLViewer1_TitleChanged);
     connect(mViewer, &HtmlViewer::DocumentBegin, this, &YouTubeContainer::HTMLViewer1_DocumentBegin);
+    // A page whose renderer has gone plays no more, whatever its last title
+    // said: the segment ends as for a page that does not play.
+    connect(mViewer, &HtmlViewer::RendererEnded, this, [this] { YouTubeStatus.clear(); });
     connect(mLoadTimer, &ModeTimer::action, this, &YouTubeContainer::LoadTimer_Action);
     connect(mStatusCheckTimer, &ModeTimer::action, this, &YouTubeContainer::StatusCheckTimer_Action);
     connect(mClickTimer, &ModeTimer::action, this, &YouTubeContainer::ClickTimer_Action);

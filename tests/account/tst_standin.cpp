@@ -16,6 +16,7 @@
 #include "SendAndWait.h"
 #include "StandinService.h"
 #include "WebTrust.h"
+#include "platform/HtmlViewer.h"
 #include "platform/Http.h"
 #include "platform/Settings.h"
 
@@ -915,6 +916,7 @@ int main(int argc, char *argv[])
     // The web view keeps its trust store (NSS) in HOME: a home of this test's own.
     WebTrust::usePrivateHome();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    HtmlViewer::prepareProcess();
     QApplication app(argc, argv);
     TestStandin test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -4,13 +4,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +22,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <functional>
+#include <csignal>
 #include <memory>
 #include <unistd.h>
 
@@ -64,7 +69,7 @@ bool jsBecomes(YouTubeContainer *c, const QString &script, const QVariant &expec
 
 // The renderer processes this test program started (children of its web
 // engine's helpers included).
-int rendererProcesses()
+QList<qint64> rendererPids()
 {
     QHash<qint64, qint64> parents;
     QSet<qint64> renderers;
@@ -84,16 +89,98 @@ int rendererProcesses()
         if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--type=renderer"))
             renderers.insert(pid);
     }
-    int count = 0;
+    QList<qint64> ours;
     for (qint64 pid : renderers) {
         for (qint64 p = parents.value(pid); p > 1; p = parents.value(p)) {
             if (p == qint64(getpid())) {
-                ++count;
+                ours << pid;
                 break;
             }
         }
     }
-    return count;
+    return ours;
+}
+
+int rendererProcesses() { return int(rendererPids().size()); }
+
+// Every address the program hands to the system's handlers (the desktop's
+// URL opener, a registered protocol), for the schemes a page may try.
+class UrlHandlerRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    static QStringList schemes()
+    {
+        return {QStringLiteral("kestrovatv-nowhere"), QStringLiteral("mailto"), QStringLiteral("http"),
+                QStringLiteral("https")};
+    }
+    UrlHandlerRecorder()
+    {
+        for (const QString &scheme : schemes())
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlHandlerRecorder() override
+    {
+        for (const QString &scheme : schemes())
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QList<QUrl> opened;
+    QString text() const
+    {
+        QStringList all;
+        for (const QUrl &url : opened)
+            all << url.toString();
+        return all.join(QLatin1Char(' '));
+    }
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// The colour choosers the web view makes, counted as they are shown.
+class ColourDialogWatch : public QObject
+{
+public:
+    ColourDialogWatch() { qApp->installEventFilter(this); }
+    ~ColourDialogWatch() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+    // None exists, and no window is modal.
+    static bool allGone()
+    {
+        if (QApplication::activeModalWidget())
+            return false;
+        const QWidgetList all = QApplication::allWidgets();
+        return std::none_of(all.begin(), all.end(), [](QWidget *w) { return qobject_cast<QColorDialog *>(w); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QColorDialog *>(watched))
+            ++shown;
+        return false;
+    }
+};
+
+// A page on the service's host with a colour input over the whole page:
+// a click anywhere opens its chooser.
+const QByteArray kColourPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>READY</title>
+<style>html, body { margin: 0; height: 100%; background: #000; }
+#colour { position: fixed; left: 0; top: 0; width: 100%; height: 100%; border: 0; padding: 0; }</style></head>
+<body><input id="colour" type="color" value="#00ff00">
+<script>window.standinPickers = 0;
+document.getElementById('colour').addEventListener('click', function () { window.standinPickers += 1; });</script>
+</body></html>
+)";
+
+QJsonObject htmlScript(const QString &path, const QByteArray &page)
+{
+    return QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")},
+                       {QStringLiteral("path"), path},
+                       {QStringLiteral("status"), 200},
+                       {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Content-Type"),
+                                                                QStringLiteral("text/html; charset=utf-8")}}},
+                       {QStringLiteral("body"), QString::fromUtf8(page)}};
 }
 
 // A window that records the mouse buttons it is given.
@@ -146,6 +233,12 @@ private slots:
     void previewNeverClicksNorEnds();
     void closingEndsTheViewerAndItsRenderer();
     void editMenuReachesTheFocusedViewer();
+    void pageGoesNowhereOfItsOwn_data();
+    void pageGoesNowhereOfItsOwn();
+    void colourChooserNeverHoldsTheKeys_data();
+    void colourChooserNeverHoldsTheKeys();
+    void colourChooserInAPreviewLeavesTheMainWindowFree();
+    void killedRendererEndsTheSegmentAndTheLoopGoesOn();
 
 private:
     // The shared main window with the rows, a backdrop playing them.
@@ -175,6 +268,7 @@ void TestYouTubeContainer::initTestCase()
 
 void TestYouTubeContainer::init()
 {
+    mService.resetScripts();
     resetClock();
     mTicks.clear();
     mService.clearLog();
@@ -777,6 +871,219 @@ void TestYouTubeContainer::editMenuReachesTheFocusedViewer()
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     menu("EditPaste");
     QVERIFY(jsBecomes(c, text, QStringLiteral("pasted")));
+}
+
+// A page the service sends tries, at a press, to go somewhere of its own.
+// None of it goes anywhere: no address reaches the system's handlers, the
+// main frame stays on the service's host over https, a frame loads over
+// https only, a redirect elsewhere is not followed. The page is still there
+// afterwards: a second after its try it asks for a probe on its own host.
+void TestYouTubeContainer::pageGoesNowhereOfItsOwn_data()
+{
+    QTest::addColumn<QString>("attempt");
+    // @PLAIN@: a plain-http listener of this test; @OTHER@: the stand-in under
+    // another host name (127.0.0.1 in place of localhost).
+    QTest::newRow("unknown scheme") << QStringLiteral("location.href = 'kestrovatv-nowhere:call-' + tries;");
+    QTest::newRow("mailto") << QStringLiteral("location.href = 'mailto:desk@practice.example?subject=' + tries;");
+    QTest::newRow("window with a scheme") << QStringLiteral("window.open('kestrovatv-nowhere:window');");
+    QTest::newRow("plain http page") << QStringLiteral("location.href = 'http://@PLAIN@/page';");
+    QTest::newRow("another host") << QStringLiteral("location.href = 'https://@OTHER@/youtube/elsewhere/70';");
+    QTest::newRow("plain http frame")
+        << QStringLiteral("var f = document.createElement('iframe'); f.src = 'http://@PLAIN@/frame'; "
+                          "f.style.cssText = 'position: absolute; right: 0; top: 0; width: 8px; height: 8px'; "
+                          "document.body.appendChild(f);");
+    QTest::newRow("redirect to plain http") << QStringLiteral("location.href = '/youtube/bounce/70';");
+}
+
+void TestYouTubeContainer::pageGoesNowhereOfItsOwn()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    QFETCH(QString, attempt);
+    QTcpServer plain;
+    QVERIFY(plain.listen(QHostAddress::LocalHost));
+    int plainConnections = 0;
+    connect(&plain, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *s = plain.nextPendingConnection()) {
+            ++plainConnections;
+            s->deleteLater();
+        }
+    });
+    const QString plainHost = QStringLiteral("127.0.0.1:%1").arg(plain.serverPort());
+    const QString otherHost = QStringLiteral("127.0.0.1:%1").arg(mService.port());
+    attempt.replace(QStringLiteral("@PLAIN@"), plainHost).replace(QStringLiteral("@OTHER@"), otherHost);
+    const QString page = QStringLiteral(R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>READY</title>
+<style>html, body { margin: 0; height: 100%; background: #000; }</style></head>
+<body><script>
+var tries = 0;
+document.addEventListener('click', function () {
+  tries += 1;
+  @ATTEMPT@
+  if (tries === 1)
+    setTimeout(function () { new Image().src = '/probe/after-first'; }, 1000);
+});
+</script></body></html>
+)").replace(QStringLiteral("@ATTEMPT@"), attempt);
+    mService.scriptObject(htmlScript(QStringLiteral("/youtube/hostile/70"), page.toUtf8()));
+    QJsonObject bounce{{QStringLiteral("method"), QStringLiteral("GET")},
+                       {QStringLiteral("path"), QStringLiteral("/youtube/bounce/70")},
+                       {QStringLiteral("status"), 302},
+                       {QStringLiteral("headers"),
+                        QJsonObject{{QStringLiteral("Location"), QStringLiteral("http://%1/bounced").arg(plainHost)}}},
+                       {QStringLiteral("body"), QString()}};
+    mService.scriptObject(bounce);
+    UrlHandlerRecorder handlers;
+
+    YouTubeContainer *c = backdropPlaying(QStringLiteral("hostile"));
+    QVERIFY(c);
+    auto *view = c->HTMLViewer1()->findChild<QWebEngineView *>();
+    QVERIFY(view && view->focusProxy());
+    // Pressed until the page has had its press (input may reach it only once
+    // it is drawn) and its probe has come.
+    QVERIFY(QTest::qWaitFor([&] {
+        if (!mService.requests(QStringLiteral("/probe/after-first")).isEmpty())
+            return true;
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::qWait(300);
+        return !mService.requests(QStringLiteral("/probe/after-first")).isEmpty();
+    }, kBound));
+    QVERIFY2(handlers.opened.isEmpty(), qPrintable(handlers.text()));
+    QCOMPARE(plainConnections, 0);
+    QVERIFY(mService.requests(QStringLiteral("/youtube/elsewhere/70")).isEmpty());
+    QCOMPARE(js(c, QStringLiteral("location.pathname")).toString(), QStringLiteral("/youtube/hostile/70"));
+    if (attempt.contains(QLatin1String("bounce")))
+        QVERIFY(!mService.requests(QStringLiteral("/youtube/bounce/70")).isEmpty());
+    // Pressed once more: still nothing goes out.
+    QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
+    QVERIFY2(jsBecomes(c, QStringLiteral("tries >= 2"), QVariant(true)), qPrintable(js(c, QStringLiteral("String(tries) + ' ' + document.body.innerHTML")).toString()));
+    QVERIFY(handlers.opened.isEmpty());
+    QCOMPARE(plainConnections, 0);
+}
+
+// A colour chooser the page opens at a press (the backdrop's own synthetic
+// click) is cancelled at once: nothing is left modal, and Escape and Right
+// arrow, given through the window system as a keyboard gives them, act.
+void TestYouTubeContainer::colourChooserNeverHoldsTheKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+    QTest::newRow("Right arrow") << int(Qt::Key_Right);
+}
+
+void TestYouTubeContainer::colourChooserNeverHoldsTheKeys()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    QFETCH(int, key);
+    mService.scriptObject(htmlScript(QStringLiteral("/youtube/colour-chooser/70"), kColourPage));
+    ColourDialogWatch watch;
+    MainWindow *main = mainWindowWith({row(QStringLiteral("2"), QStringLiteral("colour-chooser"), QStringLiteral("70")),
+                                       row(QStringLiteral("2"), QStringLiteral("never"), QStringLiteral("70"))});
+    BackdropWindow *backdrop = play();
+    QVERIFY(QTest::qWaitFor([&] { return backdrop->YouTubePlayer != nullptr; }, kBound));
+    QPointer<YouTubeContainer> first = backdrop->YouTubePlayer.data();
+    setNow(first->StartTime - 60.0);
+    auto *view = first->HTMLViewer1()->findChild<QWebEngineView *>();
+    QVERIFY(view && view->focusProxy());
+    // The synthetic click opens it; a press of the test's stands in where
+    // that click came before the page was drawn.
+    QVERIFY(QTest::qWaitFor([&] {
+        if (watch.shown == 0 && first) {
+            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
+            QTest::qWait(300);
+        }
+        return watch.shown > 0;
+    }, kBound));
+    QVERIFY(QTest::qWaitFor([] { return ColourDialogWatch::allGone(); }, kBound));
+    QVERIFY(first);
+
+    QWindow *window = backdrop->windowHandle();
+    QVERIFY(window);
+    QPointer<BackdropWindow> guard(backdrop);
+    QTest::keyPress(window, Qt::Key(key));
+    if (key == Qt::Key_Escape) {
+        QVERIFY(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }, kBound));
+        QTest::keyRelease(main->windowHandle(), Qt::Key(key));
+        QVERIFY(QTest::qWaitFor([&] { return main->isVisible(); }, kBound));
+        QVERIFY(QTest::qWaitFor([] { return !existing<BackdropWindow>(); }, kBound));
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return !first; }, kBound));
+        QTest::keyRelease(window, Qt::Key(key));
+        QVERIFY(guard && guard->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return guard->CurrentSegment == 1 && guard->YouTubePlayer; }, kBound));
+    }
+    QVERIFY(ColourDialogWatch::allGone());
+}
+
+// In a preview the page's chooser, opened by a press in the box, is
+// cancelled the same way, and the main window takes the next click.
+void TestYouTubeContainer::colourChooserInAPreviewLeavesTheMainWindowFree()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    mService.scriptObject(htmlScript(QStringLiteral("/youtube/colour-chooser/70?controls=1"), kColourPage));
+    ColourDialogWatch watch;
+    MainWindow *main = mainWindowWith({row(QStringLiteral("2"), QStringLiteral("colour-chooser"), QStringLiteral("70")),
+                                       row(QStringLiteral("2"), QStringLiteral("abc"), QStringLiteral("70"))});
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    YouTubeContainer *p = preview(QStringLiteral("colour-chooser"));
+    auto *view = p->HTMLViewer1()->findChild<QWebEngineView *>();
+    QVERIFY(view && view->focusProxy());
+    QVERIFY(jsBecomes(p, QStringLiteral("String(window.standinPickers)"), QStringLiteral("0")));
+    QVERIFY(QTest::qWaitFor([&] {
+        if (watch.shown == 0) {
+            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
+            QTest::qWait(300);
+        }
+        return watch.shown > 0;
+    }, kBound));
+    QVERIFY(QTest::qWaitFor([] { return ColourDialogWatch::allGone(); }, kBound));
+    // A click on the second row, through the window system, selects it.
+    SegmentList *list = main->SegmentsList();
+    QWidget *viewport = list->viewport();
+    const QRect cell = list->visualRect(list->model()->index(1, 3));
+    QVERIFY(!cell.isEmpty());
+    QWindow *window = main->windowHandle();
+    const QPoint at = viewport->mapTo(main, cell.center());
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QVERIFY(QTest::qWaitFor([&] { return list->ListIndex() == 1; }, kBound));
+    QVERIFY(ColourDialogWatch::allGone());
+}
+
+// A renderer that dies while its page plays ends that row by the usual rule
+// (the page no longer plays: the first check after ten seconds), and the
+// loop goes on with a page of its own.
+void TestYouTubeContainer::killedRendererEndsTheSegmentAndTheLoopGoesOn()
+{
+    if (WebTrust::unavailable())
+        QSKIP(WebTrust::unavailableReason());
+    YouTubeContainer *c = backdropPlaying(QStringLiteral("red"));
+    QVERIFY(c);
+    QPointer<YouTubeContainer> guard(c);
+    const double start = c->StartTime;
+    QVERIFY(QTest::qWaitFor([&] { return !guard || c->YouTubeStatus == QLatin1String("PLAYING"); }, kBound));
+    QVERIFY(guard);
+    const QList<qint64> renderers = rendererPids();
+    QVERIFY(!renderers.isEmpty());
+    for (qint64 pid : renderers)
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QVERIFY(QTest::qWaitFor([&] { return !guard || c->YouTubeStatus != QLatin1String("PLAYING"); }, kBound));
+    QVERIFY(guard);
+    // Still inside its ten seconds: it holds.
+    setNow(start + 9.0);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 2));
+    QVERIFY(guard);
+    BackdropWindow *backdrop = existing<BackdropWindow>();
+    QPointer<YouTubeContainer> held = backdrop->YouTubePlayer.data();
+    const int asked = mService.requests(QStringLiteral("/youtube/red/70")).size();
+    setNow(start + 10.3);
+    QVERIFY(QTest::qWaitFor([&] { return !guard; }, kBound));
+    YouTubeContainer *next = nextContainer(backdrop->YouTubePlayer, held);
+    QVERIFY(next);
+    QVERIFY(QTest::qWaitFor([&] { return mService.requests(QStringLiteral("/youtube/red/70")).size() > asked; }, kBound));
+    QVERIFY(QTest::qWaitFor([&] { return next->YouTubeStatus == QLatin1String("PLAYING"); }, kBound));
 }
 
 KTV_TEST_MAIN(TestYouTubeContainer, QApplication, Suite::PrivateHome | Suite::SharedGLContexts)

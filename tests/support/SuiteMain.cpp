@@ -4,9 +4,12 @@
 
 #include "Isolation.h"
 #include "WebTrust.h"
+#include "platform/HtmlViewer.h"
 
 void Suite::prepare(unsigned options)
 {
+    // As the program's main() does first.
+    HtmlViewer::prepareProcess();
     if (options & OwnFolders)
         isolateTestProcess();
     if (options & PrivateHome)
