@@ -110,6 +110,10 @@ private slots:
 
 private:
     ZEKUContainer *preview(const QString &videoId, qint64 volume = 100, bool marketing = false);
+    // The backdrop playing these rows, the main window hidden, once the first
+    // row's container is there (nullptr when none came), its ten seconds held
+    // back.
+    BackdropWindow *backdropAtFirstRow(const QList<QStringList> &rows);
     QList<StandinRequest> assetRequests();
     QList<StandinRequest> tokenRequests() { return mService.requests(QStringLiteral("/api/sas-token")); }
 
@@ -173,6 +177,17 @@ ZEKUContainer *TestZEKUContainer::preview(const QString &videoId, qint64 volume,
     c->EmbedWithin(main, kPreviewRect.x(), kPreviewRect.y(), kPreviewRect.width(), kPreviewRect.height());
     c->StatusCheckTimer()->setMode(ModeTimer::Multiple);
     return c;
+}
+
+BackdropWindow *TestZEKUContainer::backdropAtFirstRow(const QList<QStringList> &rows)
+{
+    mainWindowWith(rows);
+    BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
+    existing<MainWindow>()->hide();
+    if (!QTest::qWaitFor([&] { return backdrop->ZEKUPlayer; }, 20000))
+        return nullptr;
+    holdBackTheRule();
+    return backdrop;
 }
 
 QList<StandinRequest> TestZEKUContainer::assetRequests()
@@ -248,13 +263,11 @@ void TestZEKUContainer::assetAddress()
 void TestZEKUContainer::backdropStreamsMovesAndEndsAfterStop()
 {
     // Long enough to be seen playing on a loaded machine.
-    mainWindowWith({row(QStringLiteral("1"), QStringLiteral("brushing-basics-green-6s"), QStringLiteral("50")),
-                    row(QStringLiteral("3"), QStringLiteral("spring-smiles-blue"))});
-    BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
-    existing<MainWindow>()->hide();
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->ZEKUPlayer; }, 20000));
+    BackdropWindow *backdrop =
+        backdropAtFirstRow({row(QStringLiteral("1"), QStringLiteral("brushing-basics-green-6s"), QStringLiteral("50")),
+                            row(QStringLiteral("3"), QStringLiteral("spring-smiles-blue"))});
+    QVERIFY(backdrop);
     QPointer<ZEKUContainer> c = backdrop->ZEKUPlayer;
-    holdBackTheRule();
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
     const QRect screen0 = QGuiApplication::primaryScreen()->geometry();
     bool repositioned = false;
@@ -410,13 +423,10 @@ void TestZEKUContainer::emptyTokenStillOpensTheVideo()
 void TestZEKUContainer::refusedTokenInTheBackdropShowsBlackThenTheNextRow()
 {
     mService.script("GET", QStringLiteral("/api/sas-token"), 401, R"({"error":"Unauthenticated."})", 0, 1);
-    mainWindowWith({row(QStringLiteral("1"), QStringLiteral("refused-red")),
-                    row(QStringLiteral("1"), QStringLiteral("after-refusal-blue"))});
-    BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
-    existing<MainWindow>()->hide();
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->ZEKUPlayer; }, 20000));
+    BackdropWindow *backdrop = backdropAtFirstRow({row(QStringLiteral("1"), QStringLiteral("refused-red")),
+                                                   row(QStringLiteral("1"), QStringLiteral("after-refusal-blue"))});
+    QVERIFY(backdrop);
     QPointer<ZEKUContainer> c = backdrop->ZEKUPlayer;
-    holdBackTheRule();
     bool heldAtEnd = false;
     connect(c.data(), &MovieContainer::segmentEnded, this, [&] { heldAtEnd = backdrop->ZEKUPlayer.data() == c.data(); });
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
@@ -506,12 +516,10 @@ void TestZEKUContainer::stalledRequestEndsTheSegmentAndItsAnswerIsDropped()
 {
     mService.scriptDelay("GET", QStringLiteral("/api/sas-token"), 2500);
     // The second row makes no container: the backdrop waits there.
-    mainWindowWith({row(QStringLiteral("1"), QStringLiteral("stalled-red")), row(QStringLiteral("4"), QString())});
-    BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
-    existing<MainWindow>()->hide();
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->ZEKUPlayer; }, 20000));
+    BackdropWindow *backdrop =
+        backdropAtFirstRow({row(QStringLiteral("1"), QStringLiteral("stalled-red")), row(QStringLiteral("4"), QString())});
+    QVERIFY(backdrop);
     QPointer<ZEKUContainer> c = backdrop->ZEKUPlayer;
-    holdBackTheRule();
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
     QVERIFY(QTest::qWaitFor([&] { return tokenRequests().size() == 1; }, 20000));
     // The checks go on while the answer is awaited: nothing blocks.
