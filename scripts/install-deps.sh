@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ openssl
   qt6-base-dev qt6-webengine-dev
-  qt6-multimedia-dev qtkeychain-qt6-dev libyuv-dev libglib2.0-dev
+  qt6-multimedia-dev qtkeychain-qt6-dev libyuv-dev libglib2.0-dev libgstreamer1.0-dev
   xvfb xauth imagemagick librsvg2-bin libgl1-mesa-dri
   ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   gstreamer1.0-plugins-base-apps gstreamer1.0-x

@@ -13,6 +13,7 @@
 #include <QVideoWidget>
 #include <QWindow>
 
+#include "MediaRedirects.h"
 #include "MediaTrust.h"
 #include "SystemLog.h"
 #include "VideoFrameView.h"
@@ -177,6 +178,7 @@ MoviePlayer::MoviePlayer(QWidget *parent) : QWidget(parent)
 
     // Before the backend opens its first stream.
     MediaTrust::apply();
+    MediaRedirects::refuse();
     mAudio = new QAudioOutput(this);
     mPlayer = new QMediaPlayer(this);
     mPlayer->setAudioOutput(mAudio);

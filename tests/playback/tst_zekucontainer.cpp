@@ -1,18 +1,24 @@
 // The service-video container against the stand-in service: the storage
 // token, the asset address, the quality, the volume, every branch of the
 // status check and the three ends, in the backdrop and as a preview in the
-// main window. The media backend streams the videos over HTTPS and trusts the
-// system's store, which holds the stand-in's CA for the run of this test.
+// main window, and the redirects the video streams never follow. The media
+// backend streams the videos over HTTPS and trusts the system's store, which
+// holds the stand-in's CA for the run of this test.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHash>
+#include <QJsonObject>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
 
 #include "PlaybackFixture.h"
+#include "SendAndWait.h"
 #include "StandinService.h"
 #include "SuiteMain.h"
 #include "SystemTrust.h"
@@ -75,6 +81,45 @@ private:
     static inline MessageCapture *sCurrent = nullptr;
     QtMessageHandler mPrevious = nullptr;
 };
+
+// A plain-http listener on loopback: records the request line of every
+// request it gets and answers it 404 at once.
+class PlainListener : public QObject
+{
+public:
+    bool listen()
+    {
+        connect(&mServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = mServer.nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    QByteArray &seen = mPending[socket];
+                    seen += socket->readAll();
+                    if (!seen.contains("\r\n\r\n"))
+                        return;
+                    requests << QString::fromLatin1(seen.left(seen.indexOf("\r\n")));
+                    mPending.remove(socket);
+                    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        return mServer.listen(QHostAddress::LocalHost, 0);
+    }
+    quint16 port() const { return mServer.serverPort(); }
+    void clear()
+    {
+        connections = 0;
+        requests.clear();
+    }
+
+    int connections = 0;
+    QStringList requests;
+
+private:
+    QTcpServer mServer;
+    QHash<QTcpSocket *, QByteArray> mPending;
+};
 } // namespace
 
 class TestZEKUContainer : public QObject
@@ -107,13 +152,22 @@ private slots:
     void stopAtThreeSecondsEndsAtTheFirstCheckAfterTen();
     void slugWithSeparatorsIsOneSegment();
     void storageTokenIsWrittenNowhere();
+    void redirectIsNeverFollowed_data();
+    void redirectIsNeverFollowed();
 
 private:
     ZEKUContainer *preview(const QString &videoId, qint64 volume = 100, bool marketing = false);
+    // The backdrop playing these rows, the main window hidden, once the first
+    // row's container is there (nullptr when none came), its ten seconds held
+    // back.
+    BackdropWindow *backdropAtFirstRow(const QList<QStringList> &rows);
     QList<StandinRequest> assetRequests();
     QList<StandinRequest> tokenRequests() { return mService.requests(QStringLiteral("/api/sas-token")); }
+    // A storage token the service accepts, asked for as the container does.
+    QByteArray storageToken();
 
     StandinService mService;
+    PlainListener mPlain;
     QString mAccessToken;
     ModalDialogs mDialogs;
 };
@@ -123,6 +177,7 @@ void TestZEKUContainer::initTestCase()
     QVERIFY2(mService.start(), qPrintable(mService.lastError()));
     QString problem;
     QVERIFY2(SystemTrust::add(mService.caFile(), &problem), qPrintable(problem));
+    QVERIFY(mPlain.listen());
     mService.applyInProcess();
     MainWindow *main = mainWindowWith({});
     mAccessToken = mService.issueTokens().first;
@@ -139,6 +194,7 @@ void TestZEKUContainer::init()
     resetClock();
     mService.resetScripts();
     mService.clearLog();
+    mPlain.clear();
     mDialogs.messages.clear();
 }
 
@@ -173,6 +229,17 @@ ZEKUContainer *TestZEKUContainer::preview(const QString &videoId, qint64 volume,
     c->EmbedWithin(main, kPreviewRect.x(), kPreviewRect.y(), kPreviewRect.width(), kPreviewRect.height());
     c->StatusCheckTimer()->setMode(ModeTimer::Multiple);
     return c;
+}
+
+BackdropWindow *TestZEKUContainer::backdropAtFirstRow(const QList<QStringList> &rows)
+{
+    mainWindowWith(rows);
+    BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
+    existing<MainWindow>()->hide();
+    if (!QTest::qWaitFor([&] { return backdrop->ZEKUPlayer; }, 20000))
+        return nullptr;
+    holdBackTheRule();
+    return backdrop;
 }
 
 QList<StandinRequest> TestZEKUContainer::assetRequests()
@@ -248,13 +315,11 @@ void TestZEKUContainer::assetAddress()
 void TestZEKUContainer::backdropStreamsMovesAndEndsAfterStop()
 {
     // Long enough to be seen playing on a loaded machine.
-    mainWindowWith({row(QStringLiteral("1"), QStringLiteral("brushing-basics-green-6s"), QStringLiteral("50")),
-                    row(QStringLiteral("3"), QStringLiteral("spring-smiles-blue"))});
-    BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
-    existing<MainWindow>()->hide();
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->ZEKUPlayer; }, 20000));
+    BackdropWindow *backdrop =
+        backdropAtFirstRow({row(QStringLiteral("1"), QStringLiteral("brushing-basics-green-6s"), QStringLiteral("50")),
+                            row(QStringLiteral("3"), QStringLiteral("spring-smiles-blue"))});
+    QVERIFY(backdrop);
     QPointer<ZEKUContainer> c = backdrop->ZEKUPlayer;
-    holdBackTheRule();
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
     const QRect screen0 = QGuiApplication::primaryScreen()->geometry();
     bool repositioned = false;
@@ -410,13 +475,10 @@ void TestZEKUContainer::emptyTokenStillOpensTheVideo()
 void TestZEKUContainer::refusedTokenInTheBackdropShowsBlackThenTheNextRow()
 {
     mService.script("GET", QStringLiteral("/api/sas-token"), 401, R"({"error":"Unauthenticated."})", 0, 1);
-    mainWindowWith({row(QStringLiteral("1"), QStringLiteral("refused-red")),
-                    row(QStringLiteral("1"), QStringLiteral("after-refusal-blue"))});
-    BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
-    existing<MainWindow>()->hide();
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->ZEKUPlayer; }, 20000));
+    BackdropWindow *backdrop = backdropAtFirstRow({row(QStringLiteral("1"), QStringLiteral("refused-red")),
+                                                   row(QStringLiteral("1"), QStringLiteral("after-refusal-blue"))});
+    QVERIFY(backdrop);
     QPointer<ZEKUContainer> c = backdrop->ZEKUPlayer;
-    holdBackTheRule();
     bool heldAtEnd = false;
     connect(c.data(), &MovieContainer::segmentEnded, this, [&] { heldAtEnd = backdrop->ZEKUPlayer.data() == c.data(); });
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
@@ -506,12 +568,10 @@ void TestZEKUContainer::stalledRequestEndsTheSegmentAndItsAnswerIsDropped()
 {
     mService.scriptDelay("GET", QStringLiteral("/api/sas-token"), 2500);
     // The second row makes no container: the backdrop waits there.
-    mainWindowWith({row(QStringLiteral("1"), QStringLiteral("stalled-red")), row(QStringLiteral("4"), QString())});
-    BackdropWindow *backdrop = existing<MainWindow>()->showBackdrop();
-    existing<MainWindow>()->hide();
-    QVERIFY(QTest::qWaitFor([&] { return backdrop->ZEKUPlayer; }, 20000));
+    BackdropWindow *backdrop =
+        backdropAtFirstRow({row(QStringLiteral("1"), QStringLiteral("stalled-red")), row(QStringLiteral("4"), QString())});
+    QVERIFY(backdrop);
     QPointer<ZEKUContainer> c = backdrop->ZEKUPlayer;
-    holdBackTheRule();
     QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
     QVERIFY(QTest::qWaitFor([&] { return tokenRequests().size() == 1; }, 20000));
     // The checks go on while the answer is awaited: nothing blocks.
@@ -646,6 +706,78 @@ void TestZEKUContainer::storageTokenIsWrittenNowhere()
         for (const QString &line : capture.lines + logged)
             QVERIFY2(!line.contains(sig), "a log line carries the storage token");
     }
+}
+
+QByteArray TestZEKUContainer::storageToken()
+{
+    const WaitedAnswer a = sendAndWait("GET", QUrl(QStringLiteral("https://%1/api/sas-token").arg(mService.host())),
+                                       {{"Authorization", "Bearer " + mAccessToken.toUtf8()}}, {}, 20000);
+    return a.answered && a.status == 200 ? a.body : QByteArray();
+}
+
+void TestZEKUContainer::redirectIsNeverFollowed_data()
+{
+    // The asset host is the service as "localhost:<port>".
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("plain"); // the target is on the plain listener's port, else on the service's
+    QTest::newRow("to plain http") << "http" << "127.0.0.1" << true;
+    QTest::newRow("to another host name") << "https" << "127.0.0.1" << false;
+    QTest::newRow("to the same host and scheme") << "https" << "localhost" << false;
+}
+
+void TestZEKUContainer::redirectIsNeverFollowed()
+{
+    QFETCH(QString, scheme);
+    QFETCH(QString, host);
+    QFETCH(bool, plain);
+    // The target carries a valid storage token: the service would play it,
+    // and the plain listener records what reaches it.
+    const QString folder = QStringLiteral("/zekutv/education/1080p/");
+    const QString redirected = folder + QStringLiteral("redirected-red.mp4");
+    const QString target = folder + QStringLiteral("redirect-target-green-6s.mp4");
+    const QByteArray token = storageToken();
+    QVERIFY(!token.isEmpty());
+    const QString location = QStringLiteral("%1://%2:%3%4")
+                                 .arg(scheme, host)
+                                 .arg(plain ? mPlain.port() : mService.port())
+                                 .arg(target + QString::fromLatin1(token));
+    mService.scriptObject({{QStringLiteral("method"), QStringLiteral("GET")},
+                           {QStringLiteral("path"), redirected},
+                           {QStringLiteral("status"), 302},
+                           {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Location"), location}}}});
+
+    BackdropWindow *backdrop = backdropAtFirstRow({row(QStringLiteral("1"), QStringLiteral("redirected-red")),
+                                                   row(QStringLiteral("1"), QStringLiteral("after-redirect-blue"))});
+    QVERIFY(backdrop);
+    QPointer<ZEKUContainer> c = backdrop->ZEKUPlayer;
+    QSignalSpy ended(c.data(), &MovieContainer::segmentEnded);
+    // The player may be a kept one that showed movies before.
+    const qint64 framesBefore = c->MoviePlayer1()->framesShown();
+
+    // The asset host answers with the redirect, and the stream fails on it:
+    // the player stops with nothing shown.
+    QVERIFY(QTest::qWaitFor([&] { return !mService.requests(redirected).isEmpty(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return c && c->MovieStatus == MovieContainer::Stopped; }, 20000));
+    QCOMPARE(c->MoviePlayer1()->framesShown(), framesBefore);
+    QVERIFY(near(colourAt(backdrop, backdrop->rect()), Qt::black, 10));
+    setNow(c->StartTime + 9.0);
+    QVERIFY(waitForTicks(c->StatusCheckTimer(), 3));
+    QCOMPARE(ended.count(), 0);
+
+    // Its ten seconds over, the segment ends as a stopped movie's does, and
+    // the redirect's target was never asked for, on either server.
+    setNow(c->StartTime + 10.5);
+    QVERIFY(ended.wait(20000));
+    QCOMPARE(ended.at(0).at(0).toBool(), true);
+    QVERIFY2(mService.requests(target).isEmpty(), "the service was asked for the target");
+    QVERIFY2(mPlain.connections == 0, qPrintable(mPlain.requests.join(QLatin1Char('\n'))));
+    QVERIFY(mDialogs.messages.isEmpty());
+    // The loop goes on.
+    resetClock();
+    QPointer<ZEKUContainer> next = nextContainer(backdrop->ZEKUPlayer, c);
+    QVERIFY(next);
+    QCOMPARE(next->VideoID, QStringLiteral("after-redirect-blue"));
 }
 
 KTV_TEST_MAIN(TestZEKUContainer, QApplication, Suite::None)
