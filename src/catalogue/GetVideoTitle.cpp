@@ -38,13 +38,9 @@ QUrl GetVideoTitle::oembedUrl(const QString &id)
 
 QString GetVideoTitle::oneLine(const QString &text)
 {
-    // As a row's title: cut at the title's bound, control characters as spaces.
-    QString line = SegmentListModel::cleanCell(SegmentListModel::TitleColumn, text);
-    for (QChar &c : line) {
-        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return line;
+    // As a row's title: cut at the title's bound, control characters and
+    // line or paragraph separators as spaces.
+    return SegmentListModel::cleanCell(SegmentListModel::TitleColumn, text);
 }
 
 void GetVideoTitle::send(const QString &id)

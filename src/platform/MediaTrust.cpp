@@ -36,11 +36,11 @@ void useProgramAnchors()
         pem += c.toPem();
 
     // GIO reads the file again at every handshake, for the life of the
-    // process. It is written in a folder only this user can reach (mode
-    // 0700), so no one can put anchors of their own in its place, kept open
-    // and taken out of the folder at once: GIO reads it through this
-    // process's descriptor, and nothing is left behind however the process
-    // ends.
+    // process. It is made in a folder only this user can reach (mode 0700),
+    // so no one can put anchors of their own in its place, kept open and
+    // taken out of the folder before anything is written to it: GIO reads it
+    // through this process's descriptor, and nothing is left behind however
+    // the process ends, even during the write.
     QTemporaryDir folder;
     if (!folder.isValid()) {
         warn(QStringLiteral("no private folder for the anchors (%1)").arg(folder.errorString()));
@@ -48,8 +48,8 @@ void useProgramAnchors()
     }
     auto *file = new QFile(folder.filePath(QStringLiteral("anchors.pem")));
     if (!file->open(QIODevice::ReadWrite | QIODevice::NewOnly) ||
-        !file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file->write(pem) != pem.size() ||
-        !file->flush() || !QFile::remove(file->fileName())) {
+        !file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !QFile::remove(file->fileName()) ||
+        !folder.remove() || file->write(pem) != pem.size() || !file->flush()) {
         warn(QStringLiteral("the anchors could not be written (%1)").arg(file->errorString()));
         delete file;
         return;

@@ -69,12 +69,18 @@ QString SegmentListModel::cleanCell(int column, const QString &text)
     qsizetype length = qMin<qsizetype>(text.size(), maxLength(column));
     if (length < text.size() && length > 0 && text.at(length - 1).isHighSurrogate() && text.at(length).isLowSurrogate())
         --length;
+    // A title is shown on one line: a line or paragraph separator in it is a
+    // space too (a source may hold them: a file's name).
+    const auto breaks = [column](QChar c) {
+        return PlaylistText::isControl(c) ||
+               (column == TitleColumn && (c == QChar::LineSeparator || c == QChar::ParagraphSeparator));
+    };
     const auto end = text.cbegin() + length;
-    if (std::none_of(text.cbegin(), end, PlaylistText::isControl))
+    if (std::none_of(text.cbegin(), end, breaks))
         return length == text.size() ? text : text.left(length);
     QString cleaned = text.left(length);
     for (QChar &c : cleaned) {
-        if (PlaylistText::isControl(c))
+        if (breaks(c))
             c = QLatin1Char(' ');
     }
     return cleaned;

@@ -33,7 +33,9 @@ public:
     // The cell as a row keeps it: cut at the column's bound (never between
     // the two halves of a character), and every control character (C0, DEL,
     // C1: NUL, tab, line breaks, escape ...) turned into a space, so that a
-    // row always reads back from the playlist text it is written to.
+    // row always reads back from the playlist text it is written to. In a
+    // title the line and paragraph separators become spaces too: it is
+    // shown on one line.
     static QString cleanCell(int column, const QString &text);
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -156,11 +156,16 @@ private slots:
                                                        {QStringLiteral("Same"), QStringLiteral("s2")},
                                                        {QStringLiteral("Other"), QStringLiteral("s2")}});
         const QStringList sameShown{QStringLiteral("Same"), QStringLiteral("Same"), QStringLiteral("Other")};
+        // A line or paragraph separator in a name: one line, in the menu and in the row.
+        const QByteArray lines = PickerFixture::videos({{QStringLiteral("Spring\u2028Summer\u2029Smiles"), QStringLiteral("spring")},
+                                                        {QStringLiteral("Plain name"), QStringLiteral("plain")}});
+        const QStringList linesShown{QStringLiteral("Spring Summer Smiles"), QStringLiteral("Plain name")};
         for (const char *p : {"education", "greeting"}) {
             QTest::addRow("%s amp first row", p) << p << amp << ampShown
                                                  << QStringList{"crowns", "abc", "plain", "upper"} << 0;
             QTest::addRow("%s amp twice", p) << p << amp << ampShown << QStringList{"crowns", "abc", "plain", "upper"} << 1;
             QTest::addRow("%s equal names and slugs", p) << p << same << sameShown << QStringList{"s1", "s2", "s2"} << 2;
+            QTest::addRow("%s separators in a name", p) << p << lines << linesShown << QStringList{"spring", "plain"} << 0;
         }
     }
     void namesAndOK()

@@ -6,18 +6,23 @@
 // refused at the TLS step: no frame, black, and the segment ends by the rule.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QDir>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/resource.h>
 
 #include "SuiteMain.h"
 #include "PlaybackFixture.h"
 #include "StandinService.h"
 #include "base/ModernPreferences.h"
 #include "platform/Http.h"
+#include "platform/MediaTrust.h"
 #include "platform/ModeTimer.h"
 #include "platform/MoviePlayer.h"
 #include "platform/Settings.h"
@@ -46,6 +51,8 @@ private slots:
     void anchorsAreTheSystemsPlusTheExtraOnes();
     void videoOfTheExtraAnchorsPlays();
     void videoOfAnUnnamedAuthorityShowsNoFrame();
+    void anchorsLeaveNothingBehindWhenTheWriteIsCut_data();
+    void anchorsLeaveNothingBehindWhenTheWriteIsCut();
 
 private:
     // The backdrop's service video of that slug, its clock held back so that
@@ -173,6 +180,69 @@ void TestMediaExtraCa::videoOfAnUnnamedAuthorityShowsNoFrame()
     QVERIFY(mDialogs.messages.isEmpty());
 }
 
-KTV_TEST_MAIN(TestMediaExtraCa, QApplication, Suite::None)
+// The media backend's anchors are written by a process of their own (this
+// program as its helper), in a temporary folder of the test's. With a limit
+// on the size of the files it may write, below the anchors' size, the system
+// ends it in the middle of the write (SIGXFSZ), as a power cut or a kill
+// would. Nothing of the write is left in the folder, however it ends.
+void TestMediaExtraCa::anchorsLeaveNothingBehindWhenTheWriteIsCut_data()
+{
+    QTest::addColumn<int>("sizeLimit");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("cut in the middle") << 16 * 1024 << true;
+    QTest::newRow("written whole") << 0 << false;
+}
+
+void TestMediaExtraCa::anchorsLeaveNothingBehindWhenTheWriteIsCut()
+{
+    QFETCH(int, sizeLimit);
+    QFETCH(bool, cut);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp.path());
+    env.insert(QStringLiteral("KESTROVATV_EXTRA_CA_FILE"), mNamed.caFile());
+    env.insert(QStringLiteral("KTV_FILE_SIZE_LIMIT"), QString::number(sizeLimit));
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-anchors")});
+    QVERIFY(helper.waitForFinished(kBound));
+    const QByteArray said = helper.readAllStandardOutput();
+    if (cut) {
+        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(!said.contains("applied"), said.constData());
+    } else {
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(said.contains("applied"), said.constData());
+    }
+    const QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+}
+
+namespace {
+// The helper: MediaTrust::apply() under the size limit of KTV_FILE_SIZE_LIMIT
+// (bytes; 0 none), then "applied" on standard output.
+int writeAnchors(int argc, char *argv[])
+{
+    const rlim_t limit = rlim_t(qEnvironmentVariableIntValue("KTV_FILE_SIZE_LIMIT"));
+    if (limit > 0) {
+        const rlimit sizes{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &sizes) != 0)
+            return 2;
+    }
+    QCoreApplication app(argc, argv);
+    MediaTrust::apply();
+    fputs("applied\n", stdout);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--write-anchors") == 0)
+        return writeAnchors(argc, argv);
+    return Suite::run<TestMediaExtraCa, QApplication>(argc, argv, Suite::Setup{Suite::None});
+}
 
 #include "tst_mediaextraca.moc"

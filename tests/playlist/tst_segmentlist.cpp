@@ -70,7 +70,8 @@ private slots:
     }
 
     // A control character in a cell (NUL and the other C0 controls, DEL, the
-    // C1 controls) becomes a space in the row, as tabs and line breaks do,
+    // C1 controls) becomes a space in the row, as tabs and line breaks do, and
+    // so does a line or paragraph separator in a title,
     // whether the row comes from a picker or from a playlist file; the
     // exported playlist holds the row as the list shows it and imports again.
     void controlCharactersBecomeSpaces_data()
@@ -92,6 +93,13 @@ private slots:
         QTest::newRow("DEL and C1 controls")
             << false << QStringLiteral("teal\u0085") << QStringLiteral("Whitening\u007F\u0080\u0085\u009F\u00A0Veneers")
             << "teal " << QStringLiteral("Whitening    \u00A0Veneers");
+        // In a title only: a slug or a file's name may hold them.
+        QTest::newRow("line and paragraph separators")
+            << false << QStringLiteral("spring\u2028green") << QStringLiteral("Spring\u2028Summer\u2029Smiles")
+            << QStringLiteral("spring\u2028green") << "Spring Summer Smiles";
+        QTest::newRow("line and paragraph separators in a playlist file")
+            << true << QStringLiteral("spring\u2028green") << QStringLiteral("Spring\u2028Summer\u2029Smiles")
+            << QStringLiteral("spring\u2028green") << "Spring Summer Smiles";
         QTest::newRow("C0, DEL and C1 controls in a playlist file")
             << true << QStringLiteral("spring\u001B") << QStringLiteral("Spring\u007F\u0001Smiles\u009B")
             << "spring " << "Spring  Smiles ";
