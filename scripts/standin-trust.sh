@@ -10,7 +10,8 @@
 #   web-remove <owner pid>
 # Each entry is named after the process that owns it and taken out by the
 # matching remove; entries whose owner no longer runs (a run that was killed)
-# are taken out by the next add. The bundle entry is a block between the same
+# are taken out by the next add, and so are copies of the bundle that a
+# change killed outright left beside it. The bundle entry is a block between the same
 # marks the tests' SystemTrust writes, changed under the same lock (the
 # bundle's folder) and replaced whole (a new file renamed over it), so runs
 # and tests that do this at the same time keep each other's blocks.
@@ -41,6 +42,16 @@ without_blocks() {
   fi
 }
 
+# Copies of the bundle that a change killed outright left beside it. Only
+# a change under the lock writes one, and the caller holds the lock now.
+remove_stale_copies() {
+  local copy
+  for copy in "$folder"/.ca-certificates.crt.??????; do
+    [ -f "$copy" ] && [ ! -L "$copy" ] && rm -f -- "$copy"
+  done
+  return 0
+}
+
 # Writes stdin as the new bundle: a file beside it, renamed over it.
 replace_bundle() {
   local tmp
@@ -68,6 +79,7 @@ system_add() {
   esac
   exec 9<"$folder"
   flock 9
+  remove_stale_copies
   read_bundle "$owner"
   if [ -n "$cleaned" ] && [ "${cleaned: -1}" != $'\n' ]; then
     cleaned+=$'\n'
@@ -80,6 +92,7 @@ system_remove() {
   local owner=$1 current cleaned
   exec 9<"$folder"
   flock 9
+  remove_stale_copies
   read_bundle "$owner"
   if [ "$cleaned" != "$current" ]; then
     printf '%s' "$cleaned" | replace_bundle

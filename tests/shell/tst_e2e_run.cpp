@@ -98,20 +98,45 @@ QString nickname(qint64 pid) { return QStringLiteral("kestrovatv-run-ca-%1").arg
 // of entries whose run was killed outright.
 qint64 endedPid() { return readAll(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed().toLongLong() + 1; }
 
+// What a practice's terminal on its desktop holds, taken from this test's
+// environment (the test environment's daemons stand in for the desktop's).
+// Kept: PATH, the user's names, language and terminal; HOME (a fresh one:
+// the folders of XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and
+// XDG_STATE_HOME are left to their defaults under it); XDG_RUNTIME_DIR, as a
+// login session sets it; DISPLAY and XAUTHORITY, the desktop's screen;
+// DBUS_SESSION_BUS_ADDRESS, the session's bus with its keyring;
+// PULSE_RUNTIME_PATH, where the session's sound server listens; and
+// KESTROVATV_DIALOG_LOG, through which the test reads which windows the
+// program shows. Left out, because run.sh and the program need none of them:
+// - QTWEBENGINE_DISABLE_SANDBOX: as root the program itself runs its web
+//   views without the sandbox; a normal user keeps it;
+// - QT_QPA_PLATFORM=xcb (CTest's): with DISPLAY set Qt takes the X display;
+// - KTV_ENV_ROOT and KTV_TEST_ENV_INNER (the test environment's own);
+// - TMPDIR: a terminal has none, the program uses /tmp;
+// - KESTROVATV_VIDEO_PATH and the KESTROVATV_* hosts and anchors: run.sh
+//   points the program at its stand-in itself.
+QProcessEnvironment terminalEnvironment(const QProcessEnvironment &test)
+{
+    QProcessEnvironment env;
+    for (const char *name : {"PATH", "USER", "LOGNAME", "SHELL", "LANG", "LANGUAGE", "LC_ALL", "TERM", "HOME",
+                             "XDG_RUNTIME_DIR", "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                             "PULSE_RUNTIME_PATH", "KESTROVATV_DIALOG_LOG"}) {
+        const QString key = QString::fromLatin1(name);
+        if (test.contains(key))
+            env.insert(key, test.value(key));
+    }
+    return env;
+}
+
 // scripts/run.sh started as a practice starts it, in a HOME of its own.
 class RunCommand
 {
 public:
     explicit RunCommand(const QString &playlist)
     {
-        env = programEnvironment(root.path());
-        // Nothing is pointed anywhere: run.sh does that.
-        for (const char *name : {"KESTROVATV_SERVICE_HOST", "KESTROVATV_ASSET_HOST", "KESTROVATV_MAKER_WEB_HOST",
-                                 "KESTROVATV_VIDEO_HOST", "KESTROVATV_VIDEO_DOMAIN", "KESTROVATV_VIDEO_SHORT_HOST",
-                                 "KESTROVATV_EXTRA_CA_FILE", "XDG_STATE_HOME"})
-            env.remove(QString::fromLatin1(name));
+        env = terminalEnvironment(programEnvironment(root.path()));
         home = env.value(QStringLiteral("HOME"));
-        standinDir = env.value(QStringLiteral("XDG_CACHE_HOME")) + QStringLiteral("/kestrovatv-standin");
+        standinDir = home + QStringLiteral("/.cache/kestrovatv-standin");
         // Signed in before: the stand-in keeps the tokens it issued in its
         // state file, the program in its preferences.
         const qint64 expiry = QDateTime::currentSecsSinceEpoch() + 86400;
@@ -357,12 +382,17 @@ private slots:
         }
         QVERIFY(readAll(kBundle).contains(blockOf(killed, run.ca())));
         QVERIFY(nssNicknames(run.home).contains(nickname(killed)));
+        // ... and, killed in the middle of its change of the bundle, the new
+        // bundle it was writing beside the old one.
+        const QString halfWritten = QStringLiteral("/etc/ssl/certs/.ca-certificates.crt.Kd83Qz");
+        QVERIFY(writeAll(halfWritten, readAll(kBundle).left(4096)));
 
         run.start();
         QVERIFY2(run.waitForMainWindow(), qPrintable(run.output()));
         verifyTrusted(run);
         QVERIFY(!readAll(kBundle).contains("# kestrovatv-test-ca " + QByteArray::number(killed) + " begin"));
         QVERIFY(!nssNicknames(run.home).contains(nickname(killed)));
+        QVERIFY(!QFile::exists(halfWritten));
 
         QCOMPARE(::kill(pid_t(run.pid), signal), 0);
         QVERIFY(run.process.waitForFinished(60000));
