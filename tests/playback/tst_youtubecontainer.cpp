@@ -143,6 +143,21 @@ public:
     ColourDialogWatch() { qApp->installEventFilter(this); }
     ~ColourDialogWatch() override { qApp->removeEventFilter(this); }
     int shown = 0;
+    // Pressed until a chooser has been shown (input may reach the page only
+    // once it is drawn); false when none came or the page went first.
+    // The view's input widget is taken anew for each press: it changes with
+    // the page.
+    bool pressUntilShown(QWebEngineView *view)
+    {
+        QPointer<QWebEngineView> guard(view);
+        return QTest::qWaitFor([&] {
+            if (shown == 0 && guard && guard->focusProxy()) {
+                QTest::mouseClick(guard->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
+                QTest::qWait(300);
+            }
+            return shown > 0;
+        }, kBound);
+    }
     // None exists, and no window is modal.
     static bool allGone()
     {
@@ -988,13 +1003,7 @@ void TestYouTubeContainer::colourChooserNeverHoldsTheKeys()
     QVERIFY(view && view->focusProxy());
     // The synthetic click opens it; a press of the test's stands in where
     // that click came before the page was drawn.
-    QVERIFY(QTest::qWaitFor([&] {
-        if (watch.shown == 0 && first) {
-            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
-            QTest::qWait(300);
-        }
-        return watch.shown > 0;
-    }, kBound));
+    QVERIFY(watch.pressUntilShown(view));
     QVERIFY(QTest::qWaitFor([] { return ColourDialogWatch::allGone(); }, kBound));
     QVERIFY(first);
 
@@ -1032,13 +1041,7 @@ void TestYouTubeContainer::colourChooserInAPreviewLeavesTheMainWindowFree()
     auto *view = p->HTMLViewer1()->findChild<QWebEngineView *>();
     QVERIFY(view && view->focusProxy());
     QVERIFY(jsBecomes(p, QStringLiteral("String(window.standinPickers)"), QStringLiteral("0")));
-    QVERIFY(QTest::qWaitFor([&] {
-        if (watch.shown == 0) {
-            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
-            QTest::qWait(300);
-        }
-        return watch.shown > 0;
-    }, kBound));
+    QVERIFY(watch.pressUntilShown(view));
     QVERIFY(QTest::qWaitFor([] { return ColourDialogWatch::allGone(); }, kBound));
     // A click on the second row, through the window system, selects it.
     SegmentList *list = main->SegmentsList();
